@@ -1,0 +1,29 @@
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+int PrintUsage(std::FILE* out) {
+  std::fputs(
+      "usage: quorvel <command> [arguments]\n"
+      "\n"
+      "commands:\n"
+      "  play [START.json]        play a level in a window (the sample level by default)\n"
+      "  host                     talk the host protocol: one host message per input line,\n"
+      "                           one JSON line per outgoing call\n"
+      "  playthrough START.json   play a start document headless with the scripted child\n"
+      "                           and print what the host would receive\n",
+      out);
+  return out == stdout ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return PrintUsage(stderr);
+  std::string_view command = argv[1];
+  if (command == "help" || command == "--help" || command == "-h") return PrintUsage(stdout);
+  std::fprintf(stderr, "quorvel: '%s' is not available in this build yet\n\n", argv[1]);
+  return PrintUsage(stderr);
+}

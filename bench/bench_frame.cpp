@@ -1,0 +1,50 @@
+// One frame of the engine loop with many live routines and tweens.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "platform/base/Log.h"
+#include "platform/base/Time.h"
+#include "platform/routines/MainThreadQueue.h"
+#include "platform/scene/World.h"
+
+using namespace platform;
+
+namespace {
+
+class Ticker : public Component {
+  QV_COMPONENT(Ticker)
+};
+
+Routine Forever(int& counter) {
+  for (;;) {
+    co_await WaitForNextFrame();
+    ++counter;
+  }
+}
+
+Routine Timed(int& counter) {
+  for (;;) {
+    co_await WaitForSeconds(0.5);
+    ++counter;
+  }
+}
+
+void BM_FrameWithRoutines(benchmark::State& state) {
+  Log::SetConsoleOutput(false);
+  Time::UseManualSource();
+  MainThreadQueue::Clear();
+  auto world = std::make_unique<World>();
+  const int n = static_cast<int>(state.range(0));
+  int counter = 0;
+  auto& host = world->CreateObject("host").AddComponent<Ticker>();
+  for (int i = 0; i < n; ++i) host.StartRoutine(i % 2 ? Forever(counter) : Timed(counter));
+  for (auto _ : state) world->Step(1.0 / 60.0);
+  benchmark::DoNotOptimize(counter);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_FrameWithRoutines)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

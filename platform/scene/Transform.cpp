@@ -1,0 +1,67 @@
+#include "platform/scene/Transform.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/scene/SceneObject.h"
+
+namespace platform {
+namespace {
+
+Mat4 Trs(Vec3 t, Quat r, Vec3 s) {
+  return glm::translate(Mat4(1.0f), t) * glm::mat4_cast(r) * glm::scale(Mat4(1.0f), s);
+}
+
+}  // namespace
+
+Mat4 Transform::LocalToWorldMatrix() const {
+  Mat4 m = Trs(localPosition_, localRotation_, localScale_);
+  for (SceneObject* p = owner_->Parent(); p; p = p->Parent()) {
+    const Transform& t = p->GetTransform();
+    m = Trs(t.localPosition_, t.localRotation_, t.localScale_) * m;
+  }
+  return m;
+}
+
+Vec3 Transform::Position() const {
+  SceneObject* p = owner_->Parent();
+  if (!p) return localPosition_;
+  return p->GetTransform().TransformPoint(localPosition_);
+}
+
+Quat Transform::Rotation() const {
+  Quat q = localRotation_;
+  for (SceneObject* p = owner_->Parent(); p; p = p->Parent()) q = p->GetTransform().localRotation_ * q;
+  return q;
+}
+
+Vec3 Transform::LossyScale() const {
+  Vec3 s = localScale_;
+  for (SceneObject* p = owner_->Parent(); p; p = p->Parent()) s *= p->GetTransform().localScale_;
+  return s;
+}
+
+void Transform::SetPosition(Vec3 world) {
+  SceneObject* p = owner_->Parent();
+  localPosition_ = p ? p->GetTransform().InverseTransformPoint(world) : world;
+}
+
+void Transform::SetRotation(Quat world) {
+  SceneObject* p = owner_->Parent();
+  localRotation_ = glm::normalize(p ? glm::inverse(p->GetTransform().Rotation()) * world : world);
+}
+
+Vec3 Transform::TransformPoint(Vec3 local) const { return Vec3(LocalToWorldMatrix() * Vec4(local, 1.0f)); }
+
+Vec3 Transform::InverseTransformPoint(Vec3 world) const {
+  return Vec3(glm::inverse(LocalToWorldMatrix()) * Vec4(world, 1.0f));
+}
+
+void Transform::RotateAroundWorldUp(float degrees) {
+  SetRotation(glm::angleAxis(glm::radians(degrees), Vec3(0, 1, 0)) * Rotation());
+}
+
+void Transform::RotateAroundLocalUp(float degrees) {
+  localRotation_ = glm::normalize(localRotation_ * glm::angleAxis(glm::radians(degrees), Vec3(0, 1, 0)));
+}
+
+}  // namespace platform

@@ -1,0 +1,11 @@
+#include <gtest/gtest.h>
+
+#include "platform/base/Log.h"
+
+int main(int argc, char** argv) {
+  platform::MarkMainThread();
+  ::testing::InitGoogleTest(&argc, argv);
+  // Tests read log lines through listeners; the console copy only adds noise.
+  platform::Log::SetConsoleOutput(std::getenv("QUORVEL_TEST_LOG") != nullptr);
+  return RUN_ALL_TESTS();
+}
