@@ -1,23 +1,14 @@
 #include "platform/scene/Transform.h"
 
-#include <glm/gtc/matrix_transform.hpp>
-
 #include "platform/scene/SceneObject.h"
 
 namespace platform {
-namespace {
-
-Mat4 Trs(Vec3 t, Quat r, Vec3 s) {
-  return glm::translate(Mat4(1.0f), t) * glm::mat4_cast(r) * glm::scale(Mat4(1.0f), s);
-}
-
-}  // namespace
 
 Mat4 Transform::LocalToWorldMatrix() const {
-  Mat4 m = Trs(localPosition_, localRotation_, localScale_);
+  Mat4 m = TRS(localPosition_, localRotation_, localScale_);
   for (SceneObject* p = owner_->Parent(); p; p = p->Parent()) {
     const Transform& t = p->GetTransform();
-    m = Trs(t.localPosition_, t.localRotation_, t.localScale_) * m;
+    m = TRS(t.localPosition_, t.localRotation_, t.localScale_) * m;
   }
   return m;
 }
