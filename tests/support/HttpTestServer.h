@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace testsupport {
+
+// Serves a folder over HTTP on 127.0.0.1 (ephemeral port) from its own thread; stops in its
+// destructor. Per-path behaviour (path as in the URL, e.g. "/a/b.json") can be set at any time:
+// a delay before answering, a status in place of the file, a redirect, or a body cut short
+// after `bytes` while the full Content-Length is declared.
+class HttpTestServer {
+ public:
+  explicit HttpTestServer(std::filesystem::path folder);
+  ~HttpTestServer();
+  HttpTestServer(const HttpTestServer&) = delete;
+  HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+  std::string BaseUrl() const;  // "http://127.0.0.1:PORT"
+  int Port() const;
+  std::string Url(const std::string& path) const { return BaseUrl() + path; }
+
+  void SetDelay(const std::string& path, int ms);
+  void SetStatus(const std::string& path, int status);
+  void SetTruncate(const std::string& path, std::size_t bytes);
+  // Answers 302 with this Location (a full URL or a path on this server).
+  void SetRedirect(const std::string& path, const std::string& location);
+  void ClearBehaviour();
+  int RequestCount(const std::string& path) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace testsupport
