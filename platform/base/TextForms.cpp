@@ -109,20 +109,21 @@ std::string Fill(std::string_view text, std::span<const std::string_view> args) 
 
 std::string ToText(bool value) { return value ? "True" : "False"; }
 
-std::string ToText(Vec2 v) { return "(" + FormatFixed(v.x, 2) + ", " + FormatFixed(v.y, 2) + ")"; }
+// fmt::format rather than operator+ chains: GCC 12 misreports those with -Wrestrict.
+std::string ToText(Vec2 v) { return fmt::format("({}, {})", FormatFixed(v.x, 2), FormatFixed(v.y, 2)); }
 
 std::string ToText(Vec3 v) {
-  return "(" + FormatFixed(v.x, 2) + ", " + FormatFixed(v.y, 2) + ", " + FormatFixed(v.z, 2) + ")";
+  return fmt::format("({}, {}, {})", FormatFixed(v.x, 2), FormatFixed(v.y, 2), FormatFixed(v.z, 2));
 }
 
 std::string ToText(Quat q) {
-  return "(" + FormatFixed(q.x, 5) + ", " + FormatFixed(q.y, 5) + ", " + FormatFixed(q.z, 5) + ", " +
-         FormatFixed(q.w, 5) + ")";
+  return fmt::format("({}, {}, {}, {})", FormatFixed(q.x, 5), FormatFixed(q.y, 5), FormatFixed(q.z, 5),
+                     FormatFixed(q.w, 5));
 }
 
 std::string ToText(const Color& c) {
-  return "RGBA(" + FormatFixed(c.r, 3) + ", " + FormatFixed(c.g, 3) + ", " + FormatFixed(c.b, 3) + ", " +
-         FormatFixed(c.a, 3) + ")";
+  return fmt::format("RGBA({}, {}, {}, {})", FormatFixed(c.r, 3), FormatFixed(c.g, 3), FormatFixed(c.b, 3),
+                     FormatFixed(c.a, 3));
 }
 
 std::string FormatShortest(double value) { return Shortest(value); }
@@ -141,7 +142,7 @@ std::string FormatPercent0(double value) {
 std::string FormatTwoDigits(int value) {
   const long long v = value;
   const unsigned long long magnitude = v < 0 ? static_cast<unsigned long long>(-v) : static_cast<unsigned long long>(v);
-  return (v < 0 ? "-" : "") + fmt::format("{:02}", magnitude);
+  return fmt::format("{}{:02}", v < 0 ? "-" : "", magnitude);
 }
 
 std::string ReplaceLiteral(std::string_view text, std::string_view token, std::string_view value) {
