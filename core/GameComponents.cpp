@@ -1,0 +1,14 @@
+#include "core/GameComponents.h"
+
+#include "core/config/LevelLoader.h"
+#include "platform/scene/ComponentRegistry.h"
+
+namespace Quorvel {
+
+void RegisterGameComponents() {
+  auto& registry = platform::ComponentRegistry::Instance();
+  // The level asset is a content reference; the content system resolves it.
+  registry.Register<Config::LevelLoader>("LevelLoader");
+}
+
+}  // namespace Quorvel
