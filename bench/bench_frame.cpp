@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/anim/Tweens.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
 #include "platform/routines/MainThreadQueue.h"
@@ -44,6 +45,26 @@ void BM_FrameWithRoutines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_FrameWithRoutines)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The workload: 10,000 live routines and 10,000 live tweens in one frame.
+void BM_FrameWithRoutinesAndTweens(benchmark::State& state) {
+  Log::SetConsoleOutput(false);
+  Time::UseManualSource();
+  MainThreadQueue::Clear();
+  auto world = std::make_unique<World>();
+  const int n = static_cast<int>(state.range(0));
+  int counter = 0;
+  auto& host = world->CreateObject("host").AddComponent<Ticker>();
+  for (int i = 0; i < n; ++i) host.StartRoutine(i % 2 ? Forever(counter) : Timed(counter));
+  for (int i = 0; i < n; ++i) {
+    auto& o = world->CreateObject("t");
+    Tweens::LocalMoveY(o, 5.0f, 1.0f).SetLoops(-1, LoopType::Yoyo).SetEase(i % 2 ? Ease::InOutSine : Ease::OutCubic);
+  }
+  world->Step(1.0 / 60.0);
+  for (auto _ : state) world->Step(1.0 / 60.0);
+  benchmark::DoNotOptimize(counter);
+}
+BENCHMARK(BM_FrameWithRoutinesAndTweens)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
