@@ -1,5 +1,6 @@
 #include "platform/content/ContentPacker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -133,9 +134,31 @@ PackReport PackContent(const fs::path& source, const fs::path& out, const PackOp
   if (!ReadSource(source / "manifest.json", manifestBytes, error)) return fail(error);
   json manifest;
   if (!ParseContentJson(AsText(manifestBytes), manifest, error)) return fail("manifest.json: " + error);
-  auto list = manifest.is_object() ? manifest.find("assets") : manifest.end();
-  if (!manifest.is_object() || list == manifest.end() || !list->is_array())
+  auto root = manifest.is_object() ? manifest.find("assets") : manifest.end();
+  if (!manifest.is_object() || root == manifest.end() || !root->is_array())
     return fail("manifest.json: expected {\"assets\": [...]}");
+  // Further manifests in manifests/*.json (in name order) add their assets, so each part of
+  // the content can keep its own list. Their files are named from the source root too.
+  json merged = *root;
+  {
+    std::error_code ec;
+    std::vector<fs::path> extra;
+    for (const auto& e : fs::directory_iterator(source / "manifests", ec))
+      if (e.is_regular_file() && e.path().extension() == ".json") extra.push_back(e.path());
+    std::sort(extra.begin(), extra.end());
+    for (const auto& path : extra) {
+      const std::string name = "manifests/" + path.filename().string();
+      std::vector<std::uint8_t> bytes;
+      if (!ReadSource(source / "manifests" / path.filename(), bytes, error)) return fail(error);
+      json more;
+      if (!ParseContentJson(AsText(bytes), more, error)) return fail(name + ": " + error);
+      auto items = more.is_object() ? more.find("assets") : more.end();
+      if (!more.is_object() || items == more.end() || !items->is_array())
+        return fail(name + ": expected {\"assets\": [...]}");
+      for (auto& item : *items) merged.push_back(item);
+    }
+  }
+  const json* list = &merged;
 
   std::vector<PackedAsset> assets;
   std::vector<std::string> bundleOrder;
