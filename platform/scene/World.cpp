@@ -315,10 +315,11 @@ void World::FinishLoad(const std::shared_ptr<SceneOperationState>& op, std::stri
   building_ = previousBuilding;
   scene.valid_ = ok;
   if (buildDepth_ == 0) {
-    for (std::size_t i = 0; i < scene.roots_.size(); ++i) {
-      SceneObject& r = *scene.roots_[i];
-      if (r.ActiveInHierarchy()) r.PropagateActivation(true);
-    }
+    // A copy: a root may move to the kept set (or make new roots) from its created notification.
+    std::vector<Ref<SceneObject>> roots;
+    for (auto& r : scene.roots_) roots.emplace_back(r.get());
+    for (auto& r : roots)
+      if (SceneObject* o = r.Get(); o && o->ActiveInHierarchy()) o->PropagateActivation(true);
   }
   if (mode == LoadSceneMode::Single || activate || active_ == nullptr || active_->unloading_) SetActiveScene(scene);
   // 3. the scene-loaded notification, 4. the handle completes.

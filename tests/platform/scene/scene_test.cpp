@@ -141,6 +141,26 @@ TEST_F(SceneTest, UnloadDestroysTheSceneButNotKeptObjects) {
   EXPECT_NE(world->FindObject("AudioManager"), nullptr);
 }
 
+// Moves its object out of the scene while the scene's objects are waking.
+class KeepSelf : public Component {
+  QV_COMPONENT(KeepSelf)
+ public:
+  void OnCreate() override { GetWorld()->KeepAcrossLoads(Object()); }
+};
+
+TEST_F(SceneTest, EveryRootWakesEvenWhenOneLeavesTheSceneWhileWaking) {
+  world->RegisterSceneSource("Launcher", "", 0, [](World& w, Scene&) {
+    w.CreateObject("bridge").AddComponent<KeepSelf>();
+    w.CreateObject("camera").AddComponent<Marker>("camera");
+    return true;
+  });
+  world->LoadSceneAsync("Launcher");
+  Step();
+  ASSERT_NE(world->FindObject("camera"), nullptr);
+  EXPECT_TRUE(world->FindObject("camera")->GetComponent<Marker>()->HasStarted());
+  EXPECT_EQ(world->FindObject("bridge")->GetScene(), &world->KeptScene());
+}
+
 TEST_F(SceneTest, SingleLoadReplacesEveryScene) {
   world->CreateObject("old").AddComponent<Marker>("old");
   world->RegisterSceneSource("Next", "", 0, [](World& w, Scene&) {
