@@ -2,10 +2,25 @@
 
 #include <algorithm>
 
+#include "core/content/ContentCatalog.h"
+
 namespace Quorvel::Content {
 
+std::shared_ptr<AudioContent> AddressableContent::Audio;
 std::shared_ptr<AddressableContent::PrefabContent> AddressableContent::Prefabs;
 std::shared_ptr<AddressableContent::ThemeContent> AddressableContent::Themes;
+std::shared_ptr<AddressableContent::VfxContent> AddressableContent::Vfx;
+
+Config::AudioClipPtr AudioContent::GetCountingVoClip(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= CountingVoClips.size()) return nullptr;
+  return CountingVoClips[static_cast<std::size_t>(index)];
+}
+
+Config::AudioClipPtr AudioContent::GetClipByName(std::string_view propertyName) const {
+  for (const auto& slot : AudioClipSlots())
+    if (slot.property == propertyName) return this->*slot.clip;
+  return nullptr;
+}
 
 void AddressableContent::PrefabContent::Register(const Config::ObjectTemplate& prefab) {
   if (!prefab) return;
