@@ -2,8 +2,13 @@
 
 #include "core/config/LevelLoader.h"
 #include "core/content/ContentComponents.h"
+#include "core/engine/RoundEngineComponents.h"
+#include "host/HostComponents.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "playspace/PlayspaceComponentsA.h"
+#include "playspace/PlayspaceComponentsB.h"
 #include "presentation/audio/AudioServiceComponents.h"
+#include "presentation/ui/AnswerInputComponents.h"
 
 namespace Quorvel {
 
@@ -13,6 +18,11 @@ void RegisterGameComponents() {
   registry.Register<Config::LevelLoader>("LevelLoader");
   Content::RegisterContentComponents();
   RegisterAudioServiceComponents();
+  RegisterPlayspaceComponentsA();
+  RegisterPlayspaceComponentsB();
+  RegisterAnswerInputComponents();
+  Engine::RegisterRoundEngineComponents();
+  RegisterHostComponents();
 }
 
 }  // namespace Quorvel

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/config/LevelData.h"
+#include "core/config/LevelEnums.h"
+#include "core/config/LevelLoader.h"
+#include "core/config/RoundData.h"
+#include "core/engine/RoundSetup.h"
+#include "core/modes/IGameMode.h"
+#include "platform/base/Event.h"
+#include "platform/routines/Routine.h"
+#include "platform/scene/Ref.h"
+
+namespace platform {
+class Animator;
+}
+
+namespace Quorvel::Engine {
+
+// The main scene's round engine: waits for the content, applies the level's theme, plays the
+// rounds in order (each with a fresh game mode for the level's objective), then plays the level
+// completion and signals it. A round is never repeated; attempt limits live in the modes. The
+// engine owns the round root and every object spawned in a round.
+class GameEngine : public RoundSetup {
+  QV_COMPONENT(GameEngine)
+
+ public:
+  platform::Ref<Config::LevelLoader> levelLoader;                  // development level source
+  platform::Ref<platform::SceneObject> subtractModeSpecialCaseController;  // shown in subtraction rounds
+  platform::Ref<platform::Animator> introFadeOverlay;              // held covered until the level starts
+  bool autoStart = true;  // start from levelLoader when no start document is pending
+
+  // Raised once per played level, right after the activity bridge has been told that the level
+  // is complete (after the completion audio and the end delay), for listeners inside the game.
+  static inline platform::Event<> OnLevelCompletedSignal;
+
+  GameEngine() = default;
+  GameEngine(const GameEngine&) = default;
+
+  // The host's start. Stops whatever the engine runs, takes the level and plays it; a level
+  // without rounds logs an error and plays nothing. A second call restarts the level.
+  void InitializeAndRun(std::shared_ptr<const Config::LevelData> data);
+
+  platform::Routine RunLevel();
+  platform::Routine RunSingleRound(int roundIndex, std::shared_ptr<Config::RoundData> round);
+
+  // The mode for the objective, handed the engine's own zone list; null when that mode is not
+  // part of the game (the round then runs its timeline without one).
+  virtual std::unique_ptr<IGameMode> CreateMode(Config::LearningObjectiveType type);
+  // Log text only.
+  static std::string BuildObjectiveText(const Config::LevelData& level, const Config::RoundData& round);
+
+  void SetupRoundRoot(int roundIndex);
+  platform::Routine TriggerPoofAndDestroyStaggered();
+  void CleanupRound();
+  platform::Routine PlayIntroVoAfterDelay(Config::AudioClipPtr clip);
+
+  // Process-wide phase flags a stopped activity could leave set (counting phase, mode camera,
+  // global drag freeze); cleared when a level starts and when the engine goes away.
+  static void ResetActivityFlags();
+
+  const std::shared_ptr<const Config::LevelData>& CurrentLevel() const { return *levelData; }
+
+  void OnCreate() override;
+  void OnStart() override;
+  void OnDestroy() override;
+
+ private:
+  void HoldIntroFade();
+  void SignalCompleted();
+};
+
+}  // namespace Quorvel::Engine

@@ -1,0 +1,21 @@
+#include "core/engine/SubtractModeSpecialCaseController.h"
+
+#include "core/engine/SubtractModeTriggerDetector.h"
+
+namespace Quorvel::Engine {
+
+void SubtractModeSpecialCaseController::OnEnable() {
+  if (auto* vfx = subtractTargetVFX.Get()) vfx->SetActive(true);
+  auto* trigger = subtractVolumeTrigger.Get();
+  if (!trigger) return;
+  trigger->SetActive(true);
+  auto* detector = trigger->GetComponent<SubtractModeTriggerDetector>();
+  if (!detector) detector = &trigger->AddComponent<SubtractModeTriggerDetector>();
+  detector->SetController(this);
+}
+
+void SubtractModeSpecialCaseController::OnTriggerVolumeEntered() {
+  if (auto* vfx = subtractTargetVFX.Get()) vfx->SetActive(false);
+}
+
+}  // namespace Quorvel::Engine

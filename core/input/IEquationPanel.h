@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+namespace Quorvel::Engine::UI {
+
+// What the answer input controller asks of the equation panel on its object. The panel
+// component implements it; the controller finds it with GetComponent<IEquationPanel>() and skips
+// every panel step while there is none.
+class IEquationPanel {
+ public:
+  virtual ~IEquationPanel() = default;
+
+  // Called when the controller switches the panel's object back on after it was off.
+  virtual void OnReactivated() = 0;
+  virtual void SetEquationText(const std::string& text) = 0;
+  virtual bool ReplaceActiveQuestionMarkWithNumber(int number, bool showCorrectVfx,
+                                                   const std::optional<std::string>& equationTemplate) = 0;
+  virtual bool SetActiveQuestionMark(int ordinal) = 0;
+  virtual int GetQuestionMarkCount() const = 0;
+  virtual void RefreshQuestionMarkEffects() = 0;
+  virtual void HighlightQuestionMark() = 0;
+  virtual void StopQuestionMarkHighlight() = 0;
+  virtual void DestroyHelpingHand() = 0;
+  virtual void PlayCorrectNumbersVFX(std::span<const int> numbers) = 0;
+  virtual void SetPanelToDefaultMaterial() = 0;
+  virtual void SetPanelToAnswerProvidedMaterial() = 0;
+  virtual void SetPanelToAnswerCorrectMaterial() = 0;
+  virtual void SetPanelToIncorrectMaterial() = 0;
+  virtual void SetBlendShapeValue(float value) = 0;
+  virtual void AnimateUIObjectDisappearance() = 0;
+};
+
+}  // namespace Quorvel::Engine::UI

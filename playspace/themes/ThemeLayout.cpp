@@ -1,0 +1,1 @@
+#include "playspace/themes/ThemeLayout.h"
