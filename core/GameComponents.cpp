@@ -4,6 +4,7 @@
 #include "core/content/ContentComponents.h"
 #include "core/engine/RoundEngineComponents.h"
 #include "host/HostComponents.h"
+#include "host/loading/LoadingComponents.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "playspace/PlayspaceComponentsA.h"
 #include "playspace/PlayspaceComponentsB.h"
@@ -23,6 +24,7 @@ void RegisterGameComponents() {
   RegisterAnswerInputComponents();
   Engine::RegisterRoundEngineComponents();
   RegisterHostComponents();
+  RegisterLoadingComponents();
 }
 
 }  // namespace Quorvel

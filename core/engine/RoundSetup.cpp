@@ -355,7 +355,8 @@ platform::Routine RoundSetup::SpawnRemainingObjects(std::shared_ptr<const RoundD
   for (std::size_t k = 0; k < instructions->size(); ++k) {
     const SpawnInstruction& ins = (*instructions)[k];
     if (k > 0 && stagger) {
-      co_await platform::WaitUntil([staggerRef] { return !staggerRef || staggerRef->IsReadyToSpawn(); });
+      platform::WaitUntil ready([staggerRef] { return !staggerRef || staggerRef->IsReadyToSpawn(); });
+      co_await ready;
     }
     std::optional<Vec3> position;
     platform::Quat rotation(1, 0, 0, 0);

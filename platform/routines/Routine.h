@@ -140,6 +140,11 @@ struct WaitForSecondsRealtime {
 };
 
 // Tested once per frame from the next frame on, even when it already holds.
+// g++ 12 mis-destroys a lambda with captures written inline in a co_await expression
+// (`co_await WaitUntil([ref] {...})` frees the capture too early). Name the wait first:
+//   WaitUntil ready([ref] { return ...; });
+//   co_await ready;
+// Lambdas without captures are safe inline.
 struct WaitUntil {
   std::function<bool()> predicate;
   explicit WaitUntil(std::function<bool()> p) : predicate(std::move(p)) {}

@@ -92,6 +92,23 @@ TEST_F(RoutineTest, WaitsEndInTheFrameTheirRuleGives) {
   }
 }
 
+// The named form of a wait whose predicate holds a shared capture (see WaitUntil).
+TEST_F(RoutineTest, ANamedWaitKeepsItsCapturesAlive) {
+  auto flag = std::make_shared<int>(0);
+  bool done = false;
+  host->StartRoutine([](std::shared_ptr<int> f, bool& d) -> Routine {
+    WaitUntil set([f] { return *f > 0; });
+    co_await set;
+    d = true;
+  }(flag, done));
+  Steps(3);
+  EXPECT_FALSE(done);
+  *flag = 1;
+  Step();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(flag.use_count(), 1);  // the routine's copies are gone with it
+}
+
 TEST_F(RoutineTest, NestedRoutinesCostNoFrameOfTheirOwn) {
   std::vector<std::string> log;
   auto inner = [](std::vector<std::string>& l, bool waits) -> Routine {
