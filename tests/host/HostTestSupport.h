@@ -22,38 +22,15 @@
 #include "platform/embed/RecordingHostPlugin.h"
 #include "platform/render/Camera.h"
 #include "platform/render/PlatformInfo.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/WorldFixture.h"
 
 namespace hosttest {
 
 namespace fs = std::filesystem;
-
-// A folder of its own under the system temp folder, removed at the end.
-class TempFolder {
- public:
-  TempFolder() {
-    static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() / ("quorvel_host_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-inline void WriteText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testsupport::TempFolder;
+using testsupport::WriteText;
 
 // A content base address holding a one-asset catalog in its "Android" folder.
 inline bool PackProbeCatalog(const fs::path& base, std::string& error) {

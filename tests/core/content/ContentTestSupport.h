@@ -14,37 +14,14 @@
 #include "core/content/VfxService.h"
 #include "platform/content/ContentPacker.h"
 #include "platform/content/ContentSystem.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WorldFixture.h"
 
 namespace contentregistrytest {
 
 namespace fs = std::filesystem;
-
-class TempFolder {
- public:
-  TempFolder() {
-    static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() /
-            ("quorvel_registry_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  fs::path operator/(const std::string& rel) const { return path_ / rel; }
-
- private:
-  fs::path path_;
-};
-
-inline void WriteText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testsupport::TempFolder;
+using testsupport::WriteText;
 
 // A small activity's content: a catalog asset naming three clips (one key the catalog lacks,
 // one a file path), two themes and both effects; two manipulative templates; the tuning record

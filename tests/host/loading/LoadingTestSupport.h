@@ -24,38 +24,15 @@
 #include "platform/render/Camera.h"
 #include "platform/ui/TextMesh.h"
 #include "playspace/themes/ThemePrefabStore.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WorldFixture.h"
 
 namespace loadingtest {
 
 namespace fs = std::filesystem;
+using testsupport::TempFolder;
+using testsupport::WriteText;
 using Quorvel::Engine::Loading::LoadingSceneController;
-
-class TempFolder {
- public:
-  TempFolder() {
-    static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() / ("quorvel_loading_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  fs::path operator/(const std::string& rel) const { return path_ / rel; }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-inline void WriteText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // A level's content: the catalog asset, the tuning record, the check mark, one clip, two manipulatives, the three theme templates
 // and a main scene with one marker object, each group in its own bundle.

@@ -15,11 +15,14 @@
 #include "platform/content/ContentPacker.h"
 #include "platform/content/ContentSystem.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WorldFixture.h"
 
 namespace contenttest {
 
 namespace fs = std::filesystem;
+using testsupport::TempFolder;
+using testsupport::WriteText;
 
 // Components the fixture files use.
 class Spinner : public platform::Component {
@@ -42,34 +45,6 @@ inline void RegisterFixtureComponents() {
   auto& r = platform::ComponentRegistry::Instance();
   r.Register<Spinner>("Spinner").Field("speed", &Spinner::speed).Field("target", &Spinner::target);
   r.Register<Label>("Label").Field("text", &Label::text).Field("spinner", &Label::spinner);
-}
-
-// A folder of its own under the system temp folder, removed at the end.
-class TempFolder {
- public:
-  TempFolder() {
-    static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() / ("quorvel_content_" + std::to_string(::getpid()) + "_" +
-                                         std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& Path() const { return path_; }
-  fs::path operator/(const std::string& rel) const { return path_ / rel; }
-
- private:
-  fs::path path_;
-};
-
-inline void WriteText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 inline std::string ReadText(const fs::path& path) {

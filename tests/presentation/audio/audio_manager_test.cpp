@@ -26,6 +26,7 @@
 #include "presentation/audio/ContentAudioSources.h"
 #include "presentation/audio/GenericAudioPlayer.h"
 #include "presentation/audio/ParticleAudioPlayer.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/WorldFixture.h"
@@ -33,6 +34,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::TempFolder;
+using testsupport::WriteBytes;
 using platform::AudioClip;
 using platform::AudioClipPtr;
 using platform::LogType;
@@ -42,33 +45,6 @@ AudioClipPtr Clip(const std::string& name, double seconds) {
   const int rate = 48000;
   const auto frames = static_cast<std::size_t>(std::llround(seconds * rate));
   return AudioClip::Create(name, 1, rate, std::vector<float>(frames, 0.25f));
-}
-
-class TempFolder {
- public:
-  TempFolder() {
-    static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() / ("quorvel_audio_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  fs::path operator/(const std::string& rel) const { return path_ / rel; }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
 }
 
 class AudioManagerTest : public testsupport::WorldFixture {
