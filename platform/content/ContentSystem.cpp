@@ -350,15 +350,17 @@ struct ContentCore : std::enable_shared_from_this<ContentCore> {
 
   // ------------------------------------------------------------------ bundles
 
-  void AcquireBundle(const std::shared_ptr<const Catalog>& catalog, const std::string& name, BundleWaiter waiter) {
-    const std::string id = fmt::format("{}:{}", catalog->Id(), name);
-    auto& slot = bundles[id];
+  // One record per id, shared by every claim: a ready record answers at the next drain, a new
+  // one starts loading, and the others wait for it.
+  template <class Record, class Waiter, class Init, class Load>
+  void Acquire(std::unordered_map<std::string, std::shared_ptr<Record>>& table, const std::string& id,
+               Waiter waiter, Init init, Load load) {
+    auto& slot = table[id];
     bool start = false;
     if (!slot) {
-      slot = std::make_shared<BundleRecord>();
+      slot = std::make_shared<Record>();
       slot->id = id;
-      slot->name = name;
-      slot->catalog = catalog;
+      init(*slot);
       start = true;
     }
     auto record = slot;
@@ -368,7 +370,17 @@ struct ContentCore : std::enable_shared_from_this<ContentCore> {
       return;
     }
     record->waiters.push_back(std::move(waiter));
-    if (start) LoadBundle(record);
+    if (start) load(record);
+  }
+
+  void AcquireBundle(const std::shared_ptr<const Catalog>& catalog, const std::string& name, BundleWaiter waiter) {
+    Acquire(
+        bundles, fmt::format("{}:{}", catalog->Id(), name), std::move(waiter),
+        [&](BundleRecord& r) {
+          r.name = name;
+          r.catalog = catalog;
+        },
+        [this](const std::shared_ptr<BundleRecord>& r) { LoadBundle(r); });
   }
 
   void LoadBundle(const std::shared_ptr<BundleRecord>& record) {
@@ -423,23 +435,9 @@ struct ContentCore : std::enable_shared_from_this<ContentCore> {
   // ------------------------------------------------------------------ assets
 
   void AcquireAsset(const ResourceLocation& location, AssetWaiter waiter) {
-    const std::string id = fmt::format("{}:{}", location.catalog->Id(), location.primaryKey);
-    auto& slot = assets[id];
-    bool start = false;
-    if (!slot) {
-      slot = std::make_shared<AssetRecord>();
-      slot->id = id;
-      slot->location = location;
-      start = true;
-    }
-    auto record = slot;
-    ++record->claims;
-    if (record->state == State::Ready) {
-      Post([record, waiter](ContentCore&) { waiter(record); });
-      return;
-    }
-    record->waiters.push_back(std::move(waiter));
-    if (start) LoadAsset(record);
+    Acquire(
+        assets, fmt::format("{}:{}", location.catalog->Id(), location.primaryKey), std::move(waiter),
+        [&](AssetRecord& r) { r.location = location; }, [this](const std::shared_ptr<AssetRecord>& r) { LoadAsset(r); });
   }
 
   void LoadAsset(const std::shared_ptr<AssetRecord>& record) {
