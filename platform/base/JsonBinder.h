@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 // Binds JSON text to plain records with the lenient reader settings that level documents are
@@ -310,7 +311,8 @@ struct JsonCodec<std::vector<T, A>> {
       T item{};
       // A null item is the item type's null: none for optionals, "" for texts; an int fails.
       if (JsonCodec<T>::Read(v[i], item, c) == JsonOutcome::Fail) {
-        c.Prefix("[" + std::to_string(i) + "]" + (c.path.empty() || c.path.front() == '[' ? "" : "."));
+        // fmt rather than operator+: g++ 12 misreports the chain with -Wrestrict in release builds.
+        c.Prefix(fmt::format("[{}]{}", i, c.path.empty() || c.path.front() == '[' ? "" : "."));
         return JsonOutcome::Fail;
       }
       out.push_back(std::move(item));

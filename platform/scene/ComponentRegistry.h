@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Math.h"
@@ -150,10 +151,10 @@ struct FieldCodec<std::vector<T>> {
     for (std::size_t i = 0; i < v.size(); ++i) {
       if constexpr (std::is_same_v<T, bool>) {
         bool b = false;
-        if (!FieldCodec<bool>::Read(v[i], b, r, error)) return error = "[" + std::to_string(i) + "] " + error, false;
+        if (!FieldCodec<bool>::Read(v[i], b, r, error)) return error = fmt::format("[{}] {}", i, error), false;
         out[i] = b;
       } else {
-        if (!FieldCodec<T>::Read(v[i], out[i], r, error)) return error = "[" + std::to_string(i) + "] " + error, false;
+        if (!FieldCodec<T>::Read(v[i], out[i], r, error)) return error = fmt::format("[{}] {}", i, error), false;
       }
     }
     return true;
