@@ -1,0 +1,63 @@
+// A whole three-round counting level played by the scripted child on the manual clock, each
+// frame 1/60 s of game time, as fast as the machine steps it. Booting the content and the main
+// scene is left out of the figure.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/base/Log.h"
+#include "platform/base/Time.h"
+
+// The harness lives with the tests; the benchmarks link only the game, so it is built here too.
+#include "tests/support/HeadlessWorld.h"
+#include "tests/support/ScriptedChild.h"
+
+namespace {
+
+std::string ReadExample(const std::string& name) {
+  std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/examples/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void BM_CountingLevel(benchmark::State& state, const char* file) {
+  platform::MarkMainThread();
+  platform::Log::SetConsoleOutput(false);
+  const std::string document = ReadExample(file);
+  double gameSeconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto game = std::make_unique<testsupport::HeadlessWorld>();
+    std::string error;
+    if (!game->Boot(error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    auto child = std::make_unique<testsupport::ScriptedChild>(*game);
+    const double start = platform::Time::GameTime();
+    state.ResumeTiming();
+
+    if (!game->StartLevel(document, error) || !child->PlayLevel(600.0, error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+
+    state.PauseTiming();
+    gameSeconds = platform::Time::GameTime() - start;
+    child.reset();
+    game.reset();
+    state.ResumeTiming();
+  }
+  state.counters["game_s"] = gameSeconds;
+  state.counters["frames"] = gameSeconds * 60.0;
+}
+
+BENCHMARK_CAPTURE(BM_CountingLevel, tt_tubes, "counting_tt_tubes.json")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_CountingLevel, k_tubes, "counting_k_tubes.json")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

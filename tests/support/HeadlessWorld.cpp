@@ -1,0 +1,142 @@
+#include "tests/support/HeadlessWorld.h"
+
+#include <utility>
+
+#include "core/GameComponents.h"
+#include "core/config/CidConfigLoader.h"
+#include "core/content/ContentRegistry.h"
+#include "core/content/VfxService.h"
+#include "core/engine/GameEngine.h"
+#include "core/input/PlayerInputController.h"
+#include "host/activity/ActivityPayloadStore.h"
+#include "platform/PlatformComponents.h"
+#include "platform/base/Random.h"
+#include "platform/base/Time.h"
+#include "platform/content/ContentSystem.h"
+#include "platform/physics/Layers.h"
+#include "platform/render/Screen.h"
+#include "platform/routines/MainThreadQueue.h"
+#include "platform/scene/SceneObject.h"
+#include "playspace/DropZone.h"
+#include "playspace/themes/ThemePrefabStore.h"
+#include "presentation/audio/ContentAudioSources.h"
+
+namespace testsupport {
+
+namespace {
+
+using Quorvel::Content::ContentRegistry;
+
+struct ThemeTemplate {
+  const char* key;
+  const char* address;
+};
+constexpr ThemeTemplate kThemeTemplates[] = {{"tubes", "Assets/Prefabs/themes/themeTubes_asset.prefab"},
+                                             {"market", "Assets/Prefabs/themes/themeMarket_asset.prefab"},
+                                             {"factory", "Assets/Prefabs/themes/themeFactory_asset.prefab"}};
+
+// Process-wide state a played level leaves behind.
+void ResetGameState() {
+  ContentRegistry::ReleaseAll();
+  ContentRegistry::SetLoadingToken({});
+  ContentRegistry::SetAllowedManipulativeLocations({});
+  VfxService::Cleanup();
+  Quorvel::Engine::Themes::ThemePrefabStore::Clear();
+  DropZone::SetActiveDropZones(nullptr);
+  Quorvel::Engine::GameEngine::ResetActivityFlags();
+  Quorvel::ActivityBridge::ActivityPayloadStore::Set("");
+}
+
+}  // namespace
+
+HeadlessWorld::HeadlessWorld(std::string contentDir) : contentDir_(std::move(contentDir)) {
+  platform::Time::UseManualSource();
+  platform::MainThreadQueue::Clear();
+  platform::Random::Shared().InitState(1234);
+  platform::RegisterPlatformComponents();
+  Quorvel::RegisterGameComponents();
+  platform::Layers::ResetToBuiltIn();
+  platform::Screen::SetSize(1920, 1080);
+  ResetGameState();
+  world_ = std::make_unique<platform::World>();  // no device opened: the mixer stays silent
+  Quorvel::InstallContentAudioSources();
+}
+
+HeadlessWorld::~HeadlessWorld() {
+  for (auto& handle : held_) handle.Release();
+  held_.clear();
+  ResetGameState();  // registry handles go before the world that owns the content system
+  level_.reset();
+  world_.reset();
+  Quorvel::CidConfigLoader::SetAudioSources({});
+  platform::MainThreadQueue::Clear();
+}
+
+bool HeadlessWorld::Boot(std::string& error, double maxGameSeconds) {
+  return LoadContent(error, maxGameSeconds) && LoadMainScene(error, maxGameSeconds);
+}
+
+bool HeadlessWorld::LoadContent(std::string& error, double maxGameSeconds) {
+  auto& content = world_->Service<platform::ContentSystem>();
+  auto catalog = content.LoadCatalogAsync(contentDir_ + "/catalog.json");
+  held_.push_back(catalog);
+  if (!StepUntil([&] { return catalog.IsDone(); }, maxGameSeconds) || !catalog.Succeeded())
+    return error = "content catalog did not load from " + contentDir_ + ": " + catalog.Error(), false;
+
+  ContentRegistry::SetLoadingToken(platform::CancellationTokenSource());
+  ContentRegistry::SetAllowedManipulativeLocations(content.LocationsForLabel("manipulative"));
+  auto init = ContentRegistry::InitializeFromReference(platform::ContentReference{"Config/ContentCatalog"}, {}, false);
+
+  std::vector<platform::ContentHandle<platform::SceneObject>> themes;
+  for (const auto& t : kThemeTemplates) themes.push_back(content.LoadAsset<platform::SceneObject>(t.address));
+  auto allDone = [&] {
+    if (!init.IsDone()) return false;
+    for (const auto& h : themes)
+      if (!h.IsDone()) return false;
+    return true;
+  };
+  const bool ended = StepUntil(allDone, maxGameSeconds);
+  for (std::size_t i = 0; i < themes.size(); ++i) {
+    held_.push_back(themes[i]);
+    if (themes[i].Succeeded() && themes[i].Result())
+      Quorvel::Engine::Themes::ThemePrefabStore::Register(kThemeTemplates[i].key, themes[i].Result());
+    else if (ended)
+      return error = std::string("theme template did not load: ") + kThemeTemplates[i].address + ": " +
+                     themes[i].Error(),
+             false;
+  }
+  if (!ended) return error = "content did not load within the time allowed", false;
+  if (!ContentRegistry::IsInitialized()) return error = "the content registry did not initialise", false;
+  return true;
+}
+
+bool HeadlessWorld::LoadMainScene(std::string& error, double maxGameSeconds) {
+  auto& content = world_->Service<platform::ContentSystem>();
+  auto scene = content.LoadScene(kMainScene, true, true);
+  held_.push_back(scene);
+  if (!StepUntil([&] { return scene.IsDone(); }, maxGameSeconds) || !scene.Succeeded())
+    return error = std::string("main scene did not load: ") + scene.Error(), false;
+  Step();  // every object of the scene has started
+  if (!Engine()) return error = "the main scene has no round engine", false;
+  return true;
+}
+
+bool HeadlessWorld::StartLevel(std::string_view startDocument, std::string& error) {
+  auto* engine = Engine();
+  if (!engine) return error = "no round engine", false;
+  auto level = Quorvel::CidConfigLoader::ParseCidJson(startDocument, false, {});
+  if (!level) return error = "the start document gives no level", false;
+  level_ = level;
+  engine->InitializeAndRun(level);
+  return true;
+}
+
+Quorvel::Engine::GameEngine* HeadlessWorld::Engine() const {
+  return world_->FindFirst<Quorvel::Engine::GameEngine>(true);
+}
+
+Quorvel::Engine::UI::PlayerInputController* HeadlessWorld::Input() const {
+  return world_->FindFirst<Quorvel::Engine::UI::PlayerInputController>(true);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,265 @@
+#include "tests/support/ScriptedChild.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+#include "core/content/ContentRegistry.h"
+#include "core/engine/GameEngine.h"
+#include "core/engine/RoundEvents.h"
+#include "core/input/PlayerInputController.h"
+#include "core/modes/CountingPhaseState.h"
+#include "platform/base/Time.h"
+#include "platform/input/Pointer.h"
+#include "platform/input/ScriptedPointer.h"
+#include "platform/physics/Layers.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Screen.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Transform.h"
+#include "playspace/DraggableObject.h"
+#include "playspace/DropZone.h"
+#include "presentation/ui/UI_NumberButton.h"
+#include "presentation/ui/UI_NumberSelection.h"
+#include "tests/support/HeadlessWorld.h"
+
+namespace testsupport {
+
+using platform::Vec2;
+using platform::Vec3;
+using Quorvel::Engine::RoundEvents;
+
+namespace {
+
+constexpr int kDragMoveFrames = 30;  // slow enough not to shove the objects already there
+constexpr int kHoldStillFrames = 20;  // a release at rest drops dead, no throw
+constexpr int kSettleFrames = 60;
+constexpr double kSpawnSettleSeconds = 0.75;
+constexpr int kCameraStillFramesBeforeTap = 3;
+constexpr int kMaxAttempts = 3;  // the question's attempts
+
+double Now() { return platform::Time::GameTime(); }
+
+// A screen point whose pointer ray meets the item first, if any: objects lie on one another
+// and some roll out of view.
+std::optional<Vec2> ReachablePoint(DraggableObject& item, const std::function<Vec2(Vec3)>& screenOf) {
+  auto* camera = platform::Camera::Main();
+  if (!camera) return std::nullopt;
+  const platform::LayerMask mask =
+      ~(platform::LayerMask::Of(platform::Layers::kIgnoreRaycast) | platform::LayerMask::Of(platform::Layers::kUI));
+  const Vec3 c = item.GetTransform().Position();
+  for (Vec3 d : {Vec3(0, 0, 0), Vec3(0, 0.3f, 0), Vec3(0.3f, 0, 0), Vec3(-0.3f, 0, 0), Vec3(0, 0, -0.3f),
+                 Vec3(0, 0, 0.3f), Vec3(0.3f, 0.3f, -0.3f), Vec3(-0.3f, 0.3f, -0.3f)}) {
+    const Vec2 screen = screenOf(c + d);
+    if (screen.x < 0 || screen.y < 0 || screen.x >= platform::Screen::Width() || screen.y >= platform::Screen::Height())
+      continue;
+    const auto hit = platform::Physics::Raycast(camera->ScreenPointToRay(screen), std::numeric_limits<float>::infinity(),
+                                                mask, platform::QueryTriggers::Ignore);
+    if (hit && hit->object && hit->object->GetComponentInParent<DraggableObject>() == &item) return screen;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ScriptedChild::ScriptedChild(HeadlessWorld& game) : game_(game) {
+  platform::Pointer::Current();  // the scripted source is in place before the first press
+  subs_ += RoundEvents::OnRoundStart.Subscribe([this](const RoundEvents::RoundStartEventArgs& e) {
+    round_ = e.RoundData();
+    required_ = round_ ? (round_->targetCount > 0 ? round_->targetCount
+                                                  : std::max(1, round_->GetTotalManipulativeCount()))
+                       : 1;
+    wrongIndex_ = 0;
+    roundPresses_ = 0;
+    answeredRight_ = false;
+    nextPressAt_ = 0;
+    lastSpawnCount_ = 0;
+    spawnStableSince_ = Now();
+    watched_.clear();
+    counted_.clear();
+    tapSubs_.clear();
+  });
+  subs_ += Quorvel::Engine::GameEngine::OnLevelCompletedSignal.Subscribe([this] { completed_ = true; });
+}
+
+ScriptedChild::~ScriptedChild() = default;
+
+bool ScriptedChild::PlayLevel(double maxGameSeconds, std::string& failure) {
+  const bool done = game_.StepUntil(
+      [this] {
+        if (completed_) return true;
+        Act();
+        return false;
+      },
+      maxGameSeconds);
+  if (!done) failure = "the level did not complete within " + std::to_string(maxGameSeconds) +
+                       " s of game time; the child was " + Waiting();
+  return done;
+}
+
+std::string ScriptedChild::Waiting() const {
+  if (!round_) return "waiting for the first round to start";
+  std::string what = "in round " + std::to_string(round_->roundIndex) + " (required " + std::to_string(required_) +
+                     ", in zones " + std::to_string(ValidCount()) + ", counted " + std::to_string(counted_.size()) +
+                     ", pressed " + std::to_string(pressed_.size()) + ")";
+  if (CountingPhaseState::IsActive()) what += " counting";
+  if (auto* engine = game_.Engine())
+    for (DraggableObject* item : engine->GetSpawnedDraggableObjects()) {
+      if (!item || item->IsInDropZone()) continue;
+      const Vec3 p = item->GetTransform().Position();
+      what += "; outside a zone at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
+      if (item->IsBeingDragged()) what += " held";
+    }
+  return what;
+}
+
+void ScriptedChild::Act() {
+  if (auto* camera = platform::Camera::Main()) {
+    const Vec3 p = camera->GetTransform().Position();
+    cameraStillFrames_ = glm::distance(p, lastCameraPos_) < 1e-4f ? cameraStillFrames_ + 1 : 0;
+    lastCameraPos_ = p;
+  }
+  if (!script_.empty()) {
+    auto step = std::move(script_.front());
+    script_.pop_front();
+    step();
+    return;
+  }
+  if (!round_) return;
+  if (TryAnswer() || TryCount()) return;
+  TryDrag();
+}
+
+Vec2 ScriptedChild::ScreenOf(Vec3 world) const {
+  auto* camera = platform::Camera::Main();
+  if (!camera) return Vec2(0, 0);
+  const Vec3 s = camera->WorldToScreenPoint(world);
+  return Vec2(s.x, s.y);
+}
+
+void ScriptedChild::QueueWait(int frames) {
+  for (int i = 0; i < frames; ++i) script_.emplace_back([] {});
+}
+
+bool ScriptedChild::TryAnswer() {
+  auto* input = game_.Input();
+  if (!input || !input->IsNumberSelectionActive()) return false;
+  UI_NumberSelection* pad = input->GetNumberSelection();
+  if (!pad || !pad->Object().ActiveInHierarchy()) return false;
+  if (pad_.Get() != pad) {
+    pad_ = platform::Ref<UI_NumberSelection>(pad);
+    subs_ += pad->OnButtonClicked->Subscribe([this](int number) {
+      pressed_.push_back(number);
+      ++roundPresses_;
+      if (number == required_) answeredRight_ = true;
+      if (number != required_ && wrongIndex_ < wrongAnswers_.size()) ++wrongIndex_;
+      float delay = 1.0f;
+      if (auto tuning = Quorvel::Content::ContentRegistry::GameTuningConfig()) delay = tuning->incorrectAttemptDelay;
+      nextPressAt_ = Now() + delay + 0.5;  // the next attempt opens after the wrong answer's pause
+    });
+  }
+  if (answeredRight_ || roundPresses_ >= kMaxAttempts) return true;
+  if (pad->IsAnimatingButtonsIn() || pad->IsProcessingAnswer() || Now() < nextPressAt_) return true;
+  const int number = wrongIndex_ < wrongAnswers_.size() ? wrongAnswers_[wrongIndex_] : required_;
+  for (UI_NumberButton* tile : pad->GetNumberButtons()) {
+    if (!tile || tile->buttonNumber != number || !tile->Object().ActiveInHierarchy()) continue;
+    platform::Pointer::Scripted()->Tap(ScreenOf(tile->GetTransform().Position()));
+    QueueWait(10);
+    return true;
+  }
+  return true;  // the tile is not up yet
+}
+
+bool ScriptedChild::TryCount() {
+  if (!CountingPhaseState::IsActive()) return false;
+  auto* engine = game_.Engine();
+  auto* camera = platform::Camera::Main();
+  if (!engine || !camera || cameraStillFrames_ < kCameraStillFramesBeforeTap) return true;
+  const auto items = engine->GetSpawnedDraggableObjects();
+  // A tap counts the object the pointer ray meets first, so every object is watched.
+  for (DraggableObject* item : items)
+    if (item && item->IsInCountingPhase() && watched_.insert(item).second)
+      tapSubs_.push_back(item->OnTapped->Subscribe([this, item](DraggableObject&) { counted_.insert(item); }));
+  DraggableObject* fallback = nullptr;
+  auto screenOf = [this](Vec3 p) { return ScreenOf(p); };
+  for (DraggableObject* item : items) {
+    if (!item || !item->IsInCountingPhase() || counted_.count(item)) continue;
+    if (!fallback) fallback = item;
+    if (auto screen = ReachablePoint(*item, screenOf)) {
+      platform::Pointer::Scripted()->Tap(*screen);
+      ++taps_;
+      QueueWait(6);
+      return true;
+    }
+  }
+  if (fallback) {  // hidden under the others: a tap anywhere on it still reaches the top one
+    platform::Pointer::Scripted()->Tap(ScreenOf(fallback->GetTransform().Position()));
+    ++taps_;
+    QueueWait(6);
+  }
+  return true;
+}
+
+int ScriptedChild::ValidCount() const {
+  auto* engine = game_.Engine();
+  if (!engine) return 0;
+  const auto zones = engine->GetActiveDropZones();
+  if (zones.empty()) return 0;
+  if (round_ && round_->countAcrossAllDropZones) {
+    int sum = 0;
+    for (DropZone* z : zones) sum += z ? z->GetDroppedItemCount() : 0;
+    return sum;
+  }
+  return zones.front() ? zones.front()->GetDroppedItemCount() : 0;
+}
+
+bool ScriptedChild::TryDrag() {
+  auto* engine = game_.Engine();
+  if (!engine || DraggableObject::AreDraggableObjectsFrozen()) return false;
+  const auto items = engine->GetSpawnedDraggableObjects();
+  if (items.size() != lastSpawnCount_) {
+    lastSpawnCount_ = items.size();
+    spawnStableSince_ = Now();
+  }
+  if (static_cast<int>(items.size()) < round_->GetTotalManipulativeCount()) return false;
+  if (Now() - spawnStableSince_ < kSpawnSettleSeconds) return false;
+  if (ValidCount() >= required_) return false;
+  const auto zones = engine->GetActiveDropZones();
+  if (zones.empty() || !zones.front()) return false;
+  auto screenOf = [this](Vec3 p) { return ScreenOf(p); };
+  for (DraggableObject* item : items) {
+    if (!item || item->IsInDropZone() || item->IsBeingDragged() || item->IsBeingMovedProgrammatically()) continue;
+    auto screen = ReachablePoint(*item, screenOf);
+    if (!screen) continue;  // out of view or under another: take the next one
+    // Fill the zones in turn; each drop a little apart from the last.
+    const int n = drags_;
+    DropZone* zone = round_->countAcrossAllDropZones ? zones[static_cast<std::size_t>(n) % zones.size()] : zones.front();
+    const platform::Bounds bounds = zone->GetVolumeBounds();
+    const float spread = 0.5f * std::min(bounds.Extents().x, bounds.Extents().z);
+    const Vec3 offset(static_cast<float>(n % 3 - 1) * spread, 0.5f, static_cast<float>((n / 3) % 3 - 1) * spread);
+    QueueDrag(*item, *screen, bounds.center + offset);
+    return true;
+  }
+  return false;
+}
+
+void ScriptedChild::QueueDrag(DraggableObject& item, Vec2 pressAt, Vec3 to) {
+  ++drags_;
+  const Vec3 from = item.GetTransform().Position();
+  platform::Pointer::Scripted()->Press(pressAt);
+  platform::Ref<DraggableObject> held(&item);
+  for (int i = 1; i <= kDragMoveFrames; ++i) {
+    const Vec3 p = glm::mix(from, to, static_cast<float>(i) / kDragMoveFrames);
+    // Aim on the plane the object is carried on, so it ends above the drop point.
+    script_.emplace_back([this, p, held] {
+      const float y = held ? held->GetTransform().Position().y : p.y;
+      platform::Pointer::Scripted()->MoveTo(ScreenOf(Vec3(p.x, y, p.z)));
+    });
+  }
+  QueueWait(kHoldStillFrames);
+  script_.emplace_back([] { platform::Pointer::Scripted()->Release(); });
+  QueueWait(kSettleFrames);
+}
+
+}  // namespace testsupport
