@@ -2,6 +2,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "apps/quorvel/Commands.h"
+
 namespace {
 
 int PrintUsage(std::FILE* out) {
@@ -12,8 +14,10 @@ int PrintUsage(std::FILE* out) {
       "  play [START.json]        play a level in a window (the sample level by default)\n"
       "  host                     talk the host protocol: one host message per input line,\n"
       "                           one JSON line per outgoing call\n"
-      "  playthrough START.json   play a start document headless with the scripted child\n"
-      "                           and print what the host would receive\n",
+      "  playthrough START.json [--wrong N]\n"
+      "                           play a start document headless and fast with the scripted\n"
+      "                           child (N wrong answers first in every round) and print the\n"
+      "                           level round by round\n",
       out);
   return out == stdout ? 0 : 2;
 }
@@ -24,6 +28,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return PrintUsage(stderr);
   std::string_view command = argv[1];
   if (command == "help" || command == "--help" || command == "-h") return PrintUsage(stdout);
+  if (command == "playthrough") return quorvel_app::RunPlaythrough(argc, argv);
   std::fprintf(stderr, "quorvel: '%s' is not available in this build yet\n\n", argv[1]);
   return PrintUsage(stderr);
 }
