@@ -194,9 +194,9 @@ PackReport PackContent(const fs::path& source, const fs::path& out, const PackOp
     std::vector<std::uint8_t> bytes;
     if (auto tone = a.find("tone"); tone != a.end()) {
       if (asset.type != asset_kind::kClip) return fail(where + ": only a clip can be a tone");
-      ToneSpec spec;
-      if (!ReadTone(*tone, spec, error)) return fail(where + ": " + error);
-      bytes = SynthesizeTone(spec, error);
+      ToneSpec settings;
+      if (!ReadTone(*tone, settings, error)) return fail(where + ": " + error);
+      bytes = SynthesizeTone(settings, error);
       if (bytes.empty()) return fail(where + ": " + error);
       asset.path = "generated/" + asset.key + ".wav";
     } else {

@@ -89,10 +89,10 @@ TEST(ToneTest, SynthesisesDecodableWavOfTheAskedLength) {
   std::string error;
   for (const char* shape : {"sine", "square", "triangle", "noise"}) {
     SCOPED_TRACE(shape);
-    ToneSpec spec;
-    spec.shape = shape;
-    spec.seconds = 0.1;
-    auto wav = SynthesizeTone(spec, error);
+    ToneSpec settings;
+    settings.shape = shape;
+    settings.seconds = 0.1;
+    auto wav = SynthesizeTone(settings, error);
     ASSERT_FALSE(wav.empty()) << error;
     auto clip = DecodeAudio(wav, "t", error);
     ASSERT_NE(clip, nullptr) << error;
