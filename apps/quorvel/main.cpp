@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "apps/quorvel/Commands.h"
+#include "apps/quorvel/HostCommand.h"
 
 namespace {
 
@@ -12,7 +13,8 @@ int PrintUsage(std::FILE* out) {
       "\n"
       "commands:\n"
       "  play [START.json]        play a level in a window (the sample level by default)\n"
-      "  host                     talk the host protocol: one host message per input line,\n"
+      "  host [--content DIR] [--fast]\n"
+      "                           talk the host protocol: one host message per input line,\n"
       "                           one JSON line per outgoing call\n"
       "  playthrough START.json [--wrong N]\n"
       "                           play a start document headless and fast with the scripted\n"
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return PrintUsage(stderr);
   std::string_view command = argv[1];
   if (command == "help" || command == "--help" || command == "-h") return PrintUsage(stdout);
+  if (command == "host") return RunHostCommand(argc, argv);
   if (command == "playthrough") return quorvel_app::RunPlaythrough(argc, argv);
   std::fprintf(stderr, "quorvel: '%s' is not available in this build yet\n\n", argv[1]);
   return PrintUsage(stderr);

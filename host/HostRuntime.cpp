@@ -1,0 +1,90 @@
+#include "host/HostRuntime.h"
+
+#include <exception>
+
+#include "core/GameComponents.h"
+#include "host/activity/ActivityLauncher.h"
+#include "host/bridge/FlutterBridge.h"
+#include "host/bridge/LoggingBridge.h"
+#include "host/loading/LoadingScene.h"
+#include "platform/PlatformComponents.h"
+#include "platform/audio/AudioListener.h"
+#include "platform/base/Log.h"
+#include "platform/base/Time.h"
+#include "platform/render/Camera.h"
+#include "platform/routines/MainThreadQueue.h"
+#include "platform/scene/World.h"
+
+namespace Quorvel {
+
+namespace {
+using Mirelo::FlutterUtilities::FlutterBridge;
+}
+
+std::unique_ptr<HostRuntime> HostRuntime::Create(std::shared_ptr<platform::HostPlugin> plugin, std::string& error,
+                                                 Options options) {
+  try {
+    platform::Time::UseManualSource();
+    platform::MainThreadQueue::Clear();
+    platform::RegisterPlatformComponents();
+    RegisterGameComponents();
+    platform::HostPlugin::Install(std::move(plugin));
+
+    std::unique_ptr<HostRuntime> runtime(new HostRuntime());
+    runtime->world_ = std::make_unique<platform::World>();
+    platform::World& world = *runtime->world_;
+
+    // The launcher scene's objects: the camera and listener the launcher hands over while an
+    // activity plays, and the bridge object that lives for the whole session.
+    auto& cameraObject = world.CreateObject("LauncherCamera");
+    auto& camera = cameraObject.AddComponent<platform::Camera>();
+    auto& listener = cameraObject.AddComponent<platform::AudioListener>();
+    auto& bridgeObject = world.CreateObject(FlutterBridge::kBridgeObjectName);
+    bridgeObject.AddComponent<FlutterBridge>();
+    auto& launcher = bridgeObject.AddComponent<FlutterLumoIntegration::ActivityLauncher>();
+    launcher._launcherCamera = &camera;
+    launcher._launcherAudioListener = &listener;
+    bridgeObject.AddComponent<LoggingBridge>();
+
+    const std::string sceneFile =
+        options.loadingSceneFile.empty() ? Engine::Loading::DefaultLoadingSceneFile() : options.loadingSceneFile;
+    if (!Engine::Loading::RegisterLoadingScene(world, sceneFile, error)) {
+      platform::HostPlugin::Uninstall();
+      return nullptr;
+    }
+    return runtime;
+  } catch (const std::exception& e) {
+    error = e.what();
+  } catch (...) {
+    error = "unknown failure at start-up";
+  }
+  platform::HostPlugin::Uninstall();
+  return nullptr;
+}
+
+HostRuntime::~HostRuntime() {
+  // Let posted resumptions run, so no task is left suspended when the world goes.
+  try {
+    for (int i = 0; i < 8; ++i) world_->Step(0);
+  } catch (...) {
+  }
+  world_.reset();
+  platform::MainThreadQueue::Clear();
+  platform::HostPlugin::Uninstall();
+}
+
+void HostRuntime::Step(double seconds) {
+  try {
+    world_->Step(seconds);
+  } catch (const std::exception& e) {
+    platform::Log::Exception(e.what());
+  } catch (...) {
+    platform::Log::Error("HostRuntime: a frame failed");
+  }
+}
+
+void HostRuntime::Deliver(std::string message) {
+  platform::HostPlugin::Deliver(FlutterBridge::kBridgeObjectName, FlutterBridge::kReceiveMethod, std::move(message));
+}
+
+}  // namespace Quorvel

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/bridge/MarshalledMessage.h"
+#include "platform/content/ContentPacker.h"
+#include "quorvel/quorvel.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using Mirelo::FlutterUtilities::MarshalledMessage;
+
+std::string ActionOf(const std::string& message) {
+  json j = json::parse(message, nullptr, false);
+  return j.is_object() && j.contains("action") && j["action"].is_string() ? j["action"].get<std::string>() : "";
+}
+
+// --- the C library
+
+struct Received {
+  std::vector<std::string> messages;
+  std::vector<std::string> scenes;
+};
+
+void OnMessage(const char* text, void* user) { static_cast<Received*>(user)->messages.emplace_back(text); }
+void OnScene(const char* name, int buildIndex, int isLoaded, int isValid, void* user) {
+  static_cast<Received*>(user)->scenes.push_back(std::string(name) + "/" + std::to_string(buildIndex) + "/" +
+                                                  std::to_string(isLoaded) + std::to_string(isValid));
+}
+
+TEST(QuorvelLibrary, ReadyIsAnsweredAndFlushesTheMessagesHeldBeforeIt) {
+  quorvel_game* game = nullptr;
+  ASSERT_EQ(quorvel_create(nullptr, &game), QUORVEL_OK) << quorvel_last_error();
+  ASSERT_NE(game, nullptr);
+  // One game per process.
+  quorvel_game* second = nullptr;
+  EXPECT_EQ(quorvel_create(nullptr, &second), QUORVEL_ERROR_BUSY);
+  EXPECT_EQ(second, nullptr);
+
+  Received received;
+  ASSERT_EQ(quorvel_set_callbacks(game, OnMessage, OnScene, &received), QUORVEL_OK);
+  ASSERT_EQ(quorvel_step(game, 1.0 / 60), QUORVEL_OK);
+  EXPECT_TRUE(received.messages.empty()) << "held until the host is ready";
+
+  ASSERT_EQ(quorvel_deliver_message(game, R"({"action":"flutter-ready"})"), QUORVEL_OK);
+  ASSERT_EQ(quorvel_step(game, 1.0 / 60), QUORVEL_OK);
+  ASSERT_GE(received.messages.size(), 2u);
+  EXPECT_EQ(ActionOf(received.messages[0]), "flutter-bridge-ready");
+  EXPECT_EQ(ActionOf(received.messages[1]), "flutter-bridge-awake");
+  for (const auto& m : received.messages) EXPECT_NE(m.find("\"lumo_timestamp_ms\":\""), std::string::npos) << m;
+
+  EXPECT_EQ(quorvel_pointer_down(game, 10, 20), QUORVEL_OK);
+  EXPECT_EQ(quorvel_pointer_move(game, 30, 40), QUORVEL_OK);
+  EXPECT_EQ(quorvel_pointer_up(game, 30, 40), QUORVEL_OK);
+  EXPECT_EQ(quorvel_set_screen_size(game, 800, 600), QUORVEL_OK);
+  EXPECT_EQ(quorvel_step(game, 1.0 / 60), QUORVEL_OK);
+  EXPECT_EQ(quorvel_destroy(game), QUORVEL_OK);
+
+  // After destroy a new game may start.
+  ASSERT_EQ(quorvel_create(nullptr, &game), QUORVEL_OK) << quorvel_last_error();
+  EXPECT_EQ(quorvel_destroy(game), QUORVEL_OK);
+}
+
+TEST(QuorvelLibrary, BadArgumentsAndStartFailuresComeBackAsCodes) {
+  quorvel_game* game = nullptr;
+  EXPECT_EQ(quorvel_create(nullptr, nullptr), QUORVEL_ERROR_ARGUMENT);
+  EXPECT_EQ(quorvel_create("/nonexistent/Loading.json", &game), QUORVEL_ERROR_STARTUP);
+  EXPECT_EQ(game, nullptr);
+  EXPECT_STRNE(quorvel_last_error(), "");
+  EXPECT_EQ(quorvel_destroy(nullptr), QUORVEL_OK);
+  EXPECT_EQ(quorvel_step(nullptr, 0.1), QUORVEL_ERROR_ARGUMENT);
+  EXPECT_EQ(quorvel_deliver_message(nullptr, "{}"), QUORVEL_ERROR_ARGUMENT);
+  EXPECT_EQ(quorvel_set_callbacks(nullptr, nullptr, nullptr, nullptr), QUORVEL_ERROR_ARGUMENT);
+  EXPECT_EQ(quorvel_pointer_down(nullptr, 0, 0), QUORVEL_ERROR_ARGUMENT);
+
+  ASSERT_EQ(quorvel_create(nullptr, &game), QUORVEL_OK) << quorvel_last_error();
+  EXPECT_EQ(quorvel_deliver_message(game, nullptr), QUORVEL_ERROR_ARGUMENT);
+  EXPECT_EQ(quorvel_step(game, -1), QUORVEL_ERROR_ARGUMENT);
+  EXPECT_EQ(quorvel_set_screen_size(game, 0, 600), QUORVEL_ERROR_ARGUMENT);
+  // Without callbacks the outgoing calls are dropped, not crashed on.
+  EXPECT_EQ(quorvel_deliver_message(game, R"({"action":"flutter-ready"})"), QUORVEL_OK);
+  EXPECT_EQ(quorvel_step(game, 1.0 / 60), QUORVEL_OK);
+  EXPECT_EQ(quorvel_destroy(game), QUORVEL_OK);
+}
+
+// --- `quorvel host` as a process
+
+// The host command as a child process with piped stdin and stdout.
+class HostProcess {
+ public:
+  explicit HostProcess(const std::vector<std::string>& args) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      close(in[0]), close(in[1]), close(out[0]), close(out[1]);
+      std::vector<char*> argv;
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+  }
+  ~HostProcess() {
+    CloseInput();
+    if (out_ >= 0) close(out_);
+    if (pid_ > 0 && !waited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Started() const { return pid_ > 0 && in_ >= 0; }
+
+  void Send(const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(write(in_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void CloseInput() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
+  }
+
+  // Reads output lines until one satisfies `done` or the output ends; a guard stops a hung child.
+  template <class F>
+  bool ReadUntil(F&& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (std::size_t seen = 0;;) {
+      for (; seen < lines.size(); ++seen)
+        if (done(lines[seen])) return true;
+      if (ended_ || std::chrono::steady_clock::now() > deadline) return false;
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(out_, buffer, sizeof buffer);
+      if (n <= 0) {
+        ended_ = true;
+        continue;
+      }
+      pending_.append(buffer, static_cast<std::size_t>(n));
+      for (std::size_t nl; (nl = pending_.find('\n')) != std::string::npos; pending_.erase(0, nl + 1))
+        lines.push_back(pending_.substr(0, nl));
+    }
+  }
+  int Wait() {
+    ReadUntil([](const std::string&) { return false; });
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    waited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::vector<std::string> lines;  // stdout, one entry per line
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  bool ended_ = false;
+  bool waited_ = false;
+  std::string pending_;
+};
+
+// The message texts of the onLumoMessage lines; every stdout line must be one of the two calls.
+std::vector<std::string> MessagesOf(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const auto& line : lines) {
+    json j = json::parse(line, nullptr, false);
+    EXPECT_TRUE(j.is_object()) << line;
+    if (!j.is_object()) continue;
+    const std::string call = j.value("call", "");
+    EXPECT_TRUE(call == "onLumoMessage" || call == "onLumoSceneLoaded") << line;
+    if (call == "onLumoMessage") out.push_back(j["message"].get<std::string>());
+  }
+  return out;
+}
+
+bool LineHasAction(const std::string& line, const std::string& action) {
+  json j = json::parse(line, nullptr, false);
+  return j.is_object() && j.value("call", "") == "onLumoMessage" && ActionOf(j["message"].get<std::string>()) == action;
+}
+
+class HostCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path src = temp.Path() / "src";
+    testsupport::WriteText(src / "Config/Probe.json", R"({"probe": 1})");
+    testsupport::WriteText(src / "manifest.json", R"({"assets": [
+      {"key": "Config/Probe", "type": "data", "file": "Config/Probe.json", "labels": ["config"], "bundle": "config"}]})");
+    auto report = platform::PackContent(src, temp.Path() / "content/sub");
+    ASSERT_TRUE(report.ok) << report.error;
+  }
+  std::vector<std::string> Command() const {
+    return {QUORVEL_APP_BINARY, "host", "--fast", "--content", (temp.Path() / "content").string()};
+  }
+  static std::string Catalog(const std::string& base) {
+    return MarshalledMessage("flutter-catalog-download", {{"addressablesBasePath", base}}).ToJson();
+  }
+  testsupport::TempFolder temp;
+};
+
+TEST_F(HostCommandTest, HeldMessagesLogLinesCatalogsAndCleanupOverStdio) {
+  testsupport::HttpTestServer server(temp.Path() / "empty");
+  HostProcess host(Command());
+  ASSERT_TRUE(host.Started());
+
+  // Before ready: an unreadable line (logged) and a cleanup with no activity (answered); both held.
+  host.Send("not a message");
+  host.Send(R"({"action":"flutter-activity-cleanup"})");
+  host.Send(R"({"action":"flutter-ready"})");
+  ASSERT_TRUE(host.ReadUntil([](const std::string& l) { return LineHasAction(l, "flutter-bridge-activity-cleaned-up"); }));
+  ASSERT_TRUE(host.ReadUntil([](const std::string& l) {
+    return l.find("Could not parse Flutter message") != std::string::npos;
+  }));
+
+  // The process keeps serving: a relative base is found under the content folder, a server
+  // without the catalog fails with the reason.
+  host.Send(Catalog("sub"));
+  ASSERT_TRUE(host.ReadUntil([](const std::string& l) { return LineHasAction(l, "flutter-catalog-download-success"); }));
+  host.Send(Catalog(server.Url("/missing")));
+  ASSERT_TRUE(host.ReadUntil([](const std::string& l) { return LineHasAction(l, "flutter-catalog-download-failure"); }));
+
+  host.Send(R"({"action":"flutter-activity-cleanup"})");
+  host.CloseInput();
+  EXPECT_EQ(host.Wait(), 0);
+
+  const auto messages = MessagesOf(host.lines);
+  std::vector<std::string> typed;
+  for (const auto& m : messages)
+    if (ActionOf(m) != "log") typed.push_back(m);
+  ASSERT_GE(typed.size(), 6u);
+  EXPECT_EQ(ActionOf(typed[0]), "flutter-bridge-ready");
+  EXPECT_EQ(ActionOf(typed[1]), "flutter-bridge-awake");
+  EXPECT_EQ(ActionOf(typed[2]), "flutter-bridge-activity-cleaned-up");
+  EXPECT_EQ(ActionOf(typed.back()), "flutter-bridge-activity-cleaned-up");
+  for (const auto& m : messages) EXPECT_NE(m.find("\"lumo_timestamp_ms\":\""), std::string::npos) << m;
+
+  for (const auto& m : typed) {
+    json j = json::parse(m);
+    if (j["action"] == "flutter-catalog-download-success") {
+      EXPECT_EQ(j["payload"]["addressablesBasePath"], (temp.Path() / "content/sub").string());
+      EXPECT_EQ(j["payload"]["error"], "");
+    } else if (j["action"] == "flutter-catalog-download-failure") {
+      EXPECT_EQ(j["payload"]["addressablesBasePath"], server.Url("/missing"));
+      EXPECT_NE(j["payload"]["error"], "");
+    }
+  }
+}
+
+TEST_F(HostCommandTest, InputClosedWithoutACleanupIsAFailure) {
+  HostProcess host(Command());
+  ASSERT_TRUE(host.Started());
+  host.Send(R"({"action":"flutter-ready"})");
+  host.CloseInput();
+  EXPECT_EQ(host.Wait(), 1);
+}
+
+}  // namespace
