@@ -1,7 +1,7 @@
 #include "core/engine/RoundEngineComponents.h"
 
 #include "core/engine/GameEngine.h"
-#include "core/engine/SubtractModeSpecialCaseController.h"
+#include "core/engine/SubtractionHintController.h"
 #include "core/engine/SubtractModeTriggerDetector.h"
 #include "platform/anim/Animator.h"
 #include "platform/scene/ComponentRegistry.h"

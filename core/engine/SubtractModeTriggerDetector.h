@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/engine/SubtractModeSpecialCaseController.h"
+#include "core/engine/SubtractionHintController.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 

@@ -11,7 +11,7 @@
 #include "core/engine/GameEngine.h"
 #include "core/engine/RoundEngineComponents.h"
 #include "core/engine/RoundEvents.h"
-#include "core/engine/SubtractModeSpecialCaseController.h"
+#include "core/engine/SubtractionHintController.h"
 #include "core/engine/SubtractModeTriggerDetector.h"
 #include "platform/physics/BoxCollider.h"
 #include "playspace/DropZone.h"

@@ -43,6 +43,14 @@ class FlutterBootstrapperTest : public LoadingFixture {
     if (!engine || !engine->CurrentLevel()) return std::nullopt;
     return engine->CurrentLevel()->playerDifficultyLevel;
   }
+  // A clean world for one table case, with content ready and the host's document pending.
+  void FreshCase(const char* document) {
+    ResetWorld();
+    ResetState();
+    ContentRegistry::SetInitialized(true);
+    ActivityPayloadStore::Set(document);
+    engine = nullptr;
+  }
   GameEngine* engine = nullptr;
 };
 
@@ -62,11 +70,7 @@ TEST_F(FlutterBootstrapperTest, PicksTheDocumentThenTheSampleThenNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetWorld();
-    ResetState();
-    ContentRegistry::SetInitialized(true);
-    ActivityPayloadStore::Set(c.document);
-    engine = nullptr;
+    FreshCase(c.document);
     LogCapture log;
     auto& boot = MakeMainScene();
     boot.autoStartWithSample = c.autoStartWithSample;
@@ -126,11 +130,7 @@ TEST_F(FlutterBootstrapperTest, ErrorPaths) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetWorld();
-    ResetState();
-    ContentRegistry::SetInitialized(true);
-    ActivityPayloadStore::Set(c.document);
-    engine = nullptr;
+    FreshCase(c.document);
     LogCapture log;
     MakeMainScene(c.withEngine);
     Steps(4);

@@ -1,4 +1,4 @@
-#include "core/engine/SubtractModeSpecialCaseController.h"
+#include "core/engine/SubtractionHintController.h"
 
 #include "core/engine/SubtractModeTriggerDetector.h"
 
