@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "host/HostRuntime.h"
 #include "platform/base/Log.h"
 #include "platform/routines/MainThreadQueue.h"
+#include "tests/support/ScriptedChild.h"
 
 namespace {
 
@@ -75,7 +77,7 @@ std::string ResolveBase(const std::string& line, const std::string& contentDir) 
 }
 
 int Usage() {
-  std::fputs("usage: quorvel host [--content DIR] [--fast]\n", stderr);
+  std::fputs("usage: quorvel host [--content DIR] [--fast] [--autoplay]\n", stderr);
   return 2;
 }
 
@@ -84,10 +86,13 @@ int Usage() {
 int RunHostCommand(int argc, char** argv) {
   std::string contentDir = QUORVEL_CONTENT_DIR;
   bool fast = false;
+  bool autoplay = false;
   for (int i = 2; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--fast") {
       fast = true;
+    } else if (arg == "--autoplay") {
+      autoplay = true;
     } else if (arg == "--content" && i + 1 < argc) {
       contentDir = argv[++i];
     } else {
@@ -103,6 +108,9 @@ int RunHostCommand(int argc, char** argv) {
     std::fprintf(stderr, "quorvel host: %s\n", error.c_str());
     return 1;
   }
+  // Plays every level that starts, through the same pointer a child's fingers would use.
+  std::unique_ptr<testsupport::ScriptedChild> child;
+  if (autoplay) child = std::make_unique<testsupport::ScriptedChild>(runtime->World());
 
   std::atomic<bool> inputClosed{false};
   std::thread reader([&] {
@@ -138,6 +146,7 @@ int RunHostCommand(int argc, char** argv) {
       // Network answers come on real time; give them a moment without stalling the clock.
       std::this_thread::yield();
     }
+    if (child) child->Act();
     runtime->Step(dt);
     if (inputClosed) {
       if (plugin->cleanedUp) break;
@@ -150,6 +159,7 @@ int RunHostCommand(int argc, char** argv) {
     }
   }
   reader.join();
+  child.reset();
   runtime.reset();
   return exitCode;
 }

@@ -1,5 +1,7 @@
-// `quorvel playthrough START.json [--wrong N]`: plays a start document headless and fast with
-// the scripted child, round by round, as a level author's check that the level reaches its end.
+// `quorvel playthrough START.json [--wrong N]`: starts the activity from a start document the way
+// a host app does, against the default content, and lets the scripted child play it headless and
+// fast. Every host message goes to stdout as one JSON line; the level's progress, round by
+// round, goes to stderr for a person to read.
 #include "apps/quorvel/Commands.h"
 
 #include <algorithm>
@@ -12,9 +14,9 @@
 
 #include "core/engine/RoundEvents.h"
 #include "core/engine/RoundResult.h"
-#include "platform/base/Log.h"
 #include "platform/base/Event.h"
-#include "tests/support/HeadlessWorld.h"
+#include "platform/base/Log.h"
+#include "tests/support/HostSession.h"
 #include "tests/support/ScriptedChild.h"
 
 namespace quorvel_app {
@@ -24,6 +26,7 @@ namespace {
 const std::vector<int> kWrongNumbers = {0, 9, 8};
 // A level that has not ended after this much game time is stuck.
 constexpr double kMaxLevelSeconds = 900.0;
+constexpr double kMaxCleanupSeconds = 30.0;
 
 }  // namespace
 
@@ -54,10 +57,16 @@ int RunPlaythrough(int argc, char** argv) {
   text << in.rdbuf();
 
   platform::Log::SetConsoleOutput(false);
-  testsupport::HeadlessWorld game;
-  std::string error;
-  if (!game.Boot(error) || !game.StartLevel(text.str(), error)) {
-    std::fprintf(stderr, "quorvel playthrough: %s\n", error.c_str());
+  testsupport::HostSession::Options options;
+  options.wrongAnswers.assign(kWrongNumbers.begin(), kWrongNumbers.begin() + std::clamp(wrong, 0, 3));
+  options.onMessage = [](const std::string& message) {
+    std::fwrite(message.data(), 1, message.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  };
+  testsupport::HostSession session(std::move(options));
+  if (!session.Ok()) {
+    std::fprintf(stderr, "quorvel playthrough: %s\n", session.Error().c_str());
     return 1;
   }
 
@@ -66,22 +75,27 @@ int RunPlaythrough(int argc, char** argv) {
   platform::SubscriptionSet subs;
   subs += RoundEvents::OnRoundInit.Subscribe([&](const auto& e) {
     total = e.TotalRounds();
-    std::printf("Level: %d rounds\n", total);
+    std::fprintf(stderr, "Level: %d rounds\n", total);
   });
   subs += RoundEvents::OnRoundComplete.Subscribe([&](const auto& e) {
-    std::printf("Round %d of %d: %s\n", e.RoundIndex() + 1, total, Quorvel::Engine::ToText(e.Result()).c_str());
+    std::fprintf(stderr, "Round %d of %d: %s\n", e.RoundIndex() + 1, total,
+                 Quorvel::Engine::ToText(e.Result()).c_str());
   });
-  std::fflush(stdout);
 
-  testsupport::ScriptedChild child(game);
-  std::vector<int> wrongNumbers(kWrongNumbers.begin(), kWrongNumbers.begin() + std::clamp(wrong, 0, 3));
-  child.SetWrongAnswers(wrongNumbers);
-  std::string failure;
-  if (!child.PlayLevel(kMaxLevelSeconds, failure)) {
-    std::fprintf(stderr, "quorvel playthrough: the level did not finish: %s\n", failure.c_str());
+  session.Ready();
+  session.Start(text.str());
+  if (!session.StepUntilAction("flutter-bridge-activity-completed", kMaxLevelSeconds)) {
+    std::string waiting = session.Child() ? session.Child()->Waiting() : std::string("no child");
+    std::fprintf(stderr, "quorvel playthrough: the level did not finish within %.0f s of game time; the child was %s\n",
+                 kMaxLevelSeconds, waiting.c_str());
     return 1;
   }
-  std::printf("Level complete\n");
+  std::fprintf(stderr, "Level complete\n");
+  session.Cleanup();
+  if (!session.StepUntilAction("flutter-bridge-activity-cleaned-up", kMaxCleanupSeconds)) {
+    std::fprintf(stderr, "quorvel playthrough: the cleanup was not answered\n");
+    return 1;
+  }
   return 0;
 }
 

@@ -13,13 +13,14 @@ int PrintUsage(std::FILE* out) {
       "\n"
       "commands:\n"
       "  play [START.json]        play a level in a window (the sample level by default)\n"
-      "  host [--content DIR] [--fast]\n"
+      "  host [--content DIR] [--fast] [--autoplay]\n"
       "                           talk the host protocol: one host message per input line,\n"
-      "                           one JSON line per outgoing call\n"
+      "                           one JSON line per outgoing call (--autoplay: the scripted\n"
+      "                           child plays each level)\n"
       "  playthrough START.json [--wrong N]\n"
       "                           play a start document headless and fast with the scripted\n"
-      "                           child (N wrong answers first in every round) and print the\n"
-      "                           level round by round\n",
+      "                           child (N wrong answers first in every round): every host\n"
+      "                           message as a JSON line on stdout, the rounds on stderr\n",
       out);
   return out == stdout ? 0 : 2;
 }

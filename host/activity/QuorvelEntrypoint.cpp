@@ -51,13 +51,7 @@ constexpr const char* kPersistentServiceObjects[] = {"AudioManager", "VFXManager
 }  // namespace
 
 QuorvelEntrypoint::QuorvelEntrypoint(std::string_view activityStartPayload)
-    : ActivityEntrypointBase(activityStartPayload), _rawPayloadJson(activityStartPayload) {
-  // The subscription is this object's own, so the handler never outlives it; an older entry
-  // point that was never stopped stays quiet.
-  levelCompleted_ = Engine::GameEngine::OnLevelCompletedSignal.Subscribe([this] {
-    if (InstanceSlot().lock().get() == this) SendCompletedEvent();
-  });
-}
+    : ActivityEntrypointBase(activityStartPayload), _rawPayloadJson(activityStartPayload) {}
 
 std::shared_ptr<QuorvelEntrypoint> QuorvelEntrypoint::Create(std::string_view activityStartPayload) {
   auto entrypoint = std::make_shared<QuorvelEntrypoint>(activityStartPayload);

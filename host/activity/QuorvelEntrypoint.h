@@ -57,7 +57,6 @@ class QuorvelEntrypoint final : public Vantor::ActivityBridge::ActivityEntrypoin
  private:
   std::string _rawPayloadJson;
   bool _isStarted = false;
-  platform::Subscription levelCompleted_;  // the round engine's end of level, while this is Instance
 };
 
 }  // namespace Quorvel::ActivityBridge

@@ -22,6 +22,7 @@
 #include "playspace/DropZone.h"
 #include "presentation/ui/UI_NumberButton.h"
 #include "presentation/ui/UI_NumberSelection.h"
+#include "platform/scene/World.h"
 #include "tests/support/HeadlessWorld.h"
 
 namespace testsupport {
@@ -63,7 +64,9 @@ std::optional<Vec2> ReachablePoint(DraggableObject& item, const std::function<Ve
 
 }  // namespace
 
-ScriptedChild::ScriptedChild(HeadlessWorld& game) : game_(game) {
+ScriptedChild::ScriptedChild(HeadlessWorld& game) : ScriptedChild(game.World()) { game_ = &game; }
+
+ScriptedChild::ScriptedChild(platform::World& world) : world_(world) {
   platform::Pointer::Current();  // the scripted source is in place before the first press
   subs_ += RoundEvents::OnRoundStart.Subscribe([this](const RoundEvents::RoundStartEventArgs& e) {
     round_ = e.RoundData();
@@ -80,13 +83,15 @@ ScriptedChild::ScriptedChild(HeadlessWorld& game) : game_(game) {
     counted_.clear();
     tapSubs_.clear();
   });
+  subs_ += RoundEvents::OnRoundInit.Subscribe([this](const RoundEvents::RoundInitEventArgs&) { completed_ = false; });
   subs_ += Quorvel::Engine::GameEngine::OnLevelCompletedSignal.Subscribe([this] { completed_ = true; });
 }
 
 ScriptedChild::~ScriptedChild() = default;
 
 bool ScriptedChild::PlayLevel(double maxGameSeconds, std::string& failure) {
-  const bool done = game_.StepUntil(
+  if (!game_) return failure = "the child was not given a game to step", false;
+  const bool done = game_->StepUntil(
       [this] {
         if (completed_) return true;
         Act();
@@ -104,7 +109,7 @@ std::string ScriptedChild::Waiting() const {
                      ", in zones " + std::to_string(ValidCount()) + ", counted " + std::to_string(counted_.size()) +
                      ", pressed " + std::to_string(pressed_.size()) + ")";
   if (CountingPhaseState::IsActive()) what += " counting";
-  if (auto* engine = game_.Engine())
+  if (auto* engine = Engine())
     for (DraggableObject* item : engine->GetSpawnedDraggableObjects()) {
       if (!item || item->IsInDropZone()) continue;
       const Vec3 p = item->GetTransform().Position();
@@ -114,7 +119,32 @@ std::string ScriptedChild::Waiting() const {
   return what;
 }
 
+Quorvel::Engine::GameEngine* ScriptedChild::Engine() const {
+  return world_.FindFirst<Quorvel::Engine::GameEngine>(true);
+}
+
+Quorvel::Engine::UI::PlayerInputController* ScriptedChild::Input() const {
+  return world_.FindFirst<Quorvel::Engine::UI::PlayerInputController>(true);
+}
+
+// The level went away under the child (the host cleaned the activity up): drop the gesture
+// under way and wait for the next level's first round.
+void ScriptedChild::Abandon() {
+  script_.clear();
+  if (pressing_) platform::Pointer::Scripted()->Release();
+  pressing_ = false;
+  round_.reset();
+  pad_ = {};
+  watched_.clear();
+  counted_.clear();
+  tapSubs_.clear();
+}
+
 void ScriptedChild::Act() {
+  if (round_ && !Engine()) {
+    Abandon();
+    return;
+  }
   if (auto* camera = platform::Camera::Main()) {
     const Vec3 p = camera->GetTransform().Position();
     cameraStillFrames_ = glm::distance(p, lastCameraPos_) < 1e-4f ? cameraStillFrames_ + 1 : 0;
@@ -143,7 +173,7 @@ void ScriptedChild::QueueWait(int frames) {
 }
 
 bool ScriptedChild::TryAnswer() {
-  auto* input = game_.Input();
+  auto* input = Input();
   if (!input || !input->IsNumberSelectionActive()) return false;
   UI_NumberSelection* pad = input->GetNumberSelection();
   if (!pad || !pad->Object().ActiveInHierarchy()) return false;
@@ -173,7 +203,7 @@ bool ScriptedChild::TryAnswer() {
 
 bool ScriptedChild::TryCount() {
   if (!CountingPhaseState::IsActive()) return false;
-  auto* engine = game_.Engine();
+  auto* engine = Engine();
   auto* camera = platform::Camera::Main();
   if (!engine || !camera || cameraStillFrames_ < kCameraStillFramesBeforeTap) return true;
   const auto items = engine->GetSpawnedDraggableObjects();
@@ -202,7 +232,7 @@ bool ScriptedChild::TryCount() {
 }
 
 int ScriptedChild::ValidCount() const {
-  auto* engine = game_.Engine();
+  auto* engine = Engine();
   if (!engine) return 0;
   const auto zones = engine->GetActiveDropZones();
   if (zones.empty()) return 0;
@@ -215,7 +245,7 @@ int ScriptedChild::ValidCount() const {
 }
 
 bool ScriptedChild::TryDrag() {
-  auto* engine = game_.Engine();
+  auto* engine = Engine();
   if (!engine || DraggableObject::AreDraggableObjectsFrozen()) return false;
   const auto items = engine->GetSpawnedDraggableObjects();
   if (items.size() != lastSpawnCount_) {
@@ -248,6 +278,7 @@ void ScriptedChild::QueueDrag(DraggableObject& item, Vec2 pressAt, Vec3 to) {
   ++drags_;
   const Vec3 from = item.GetTransform().Position();
   platform::Pointer::Scripted()->Press(pressAt);
+  pressing_ = true;
   platform::Ref<DraggableObject> held(&item);
   for (int i = 1; i <= kDragMoveFrames; ++i) {
     const Vec3 p = glm::mix(from, to, static_cast<float>(i) / kDragMoveFrames);
@@ -258,7 +289,10 @@ void ScriptedChild::QueueDrag(DraggableObject& item, Vec2 pressAt, Vec3 to) {
     });
   }
   QueueWait(kHoldStillFrames);
-  script_.emplace_back([] { platform::Pointer::Scripted()->Release(); });
+  script_.emplace_back([this] {
+    platform::Pointer::Scripted()->Release();
+    pressing_ = false;
+  });
   QueueWait(kSettleFrames);
 }
 

@@ -15,6 +15,16 @@
 class DraggableObject;
 class UI_NumberSelection;
 
+namespace platform {
+class World;
+}
+namespace Quorvel::Engine {
+class GameEngine;
+namespace UI {
+class PlayerInputController;
+}
+}  // namespace Quorvel::Engine
+
 namespace testsupport {
 
 class HeadlessWorld;
@@ -26,6 +36,9 @@ class HeadlessWorld;
 class ScriptedChild {
  public:
   explicit ScriptedChild(HeadlessWorld& game);
+  // A world someone else steps (the host runtime): call Act() once before each frame. The child
+  // plays every level that starts in it, one after another.
+  explicit ScriptedChild(platform::World& world);
   ~ScriptedChild();
   ScriptedChild(const ScriptedChild&) = delete;
   ScriptedChild& operator=(const ScriptedChild&) = delete;
@@ -35,8 +48,13 @@ class ScriptedChild {
   void SetWrongAnswers(std::vector<int> numbers) { wrongAnswers_ = std::move(numbers); }
 
   // Steps the game until the level signals its completion; false with `failure` (what the child
-  // was waiting for) when `maxGameSeconds` of game time pass first.
+  // was waiting for) when `maxGameSeconds` of game time pass first. Needs the HeadlessWorld
+  // constructor.
   bool PlayLevel(double maxGameSeconds, std::string& failure);
+  // One action: a step of a queued gesture, or the next thing the round asks for.
+  void Act();
+  // What the child is waiting for, for failure messages.
+  std::string Waiting() const;
 
   bool LevelCompleted() const { return completed_; }
   // The numbers the pad took, in order, over the whole level.
@@ -45,7 +63,6 @@ class ScriptedChild {
   int Taps() const { return taps_; }
 
  private:
-  void Act();
   bool TryAnswer();
   bool TryCount();
   bool TryDrag();
@@ -53,9 +70,12 @@ class ScriptedChild {
   void QueueWait(int frames);
   platform::Vec2 ScreenOf(platform::Vec3 world) const;
   int ValidCount() const;
-  std::string Waiting() const;
+  Quorvel::Engine::GameEngine* Engine() const;
+  Quorvel::Engine::UI::PlayerInputController* Input() const;
+  void Abandon();
 
-  HeadlessWorld& game_;
+  platform::World& world_;
+  HeadlessWorld* game_ = nullptr;
   std::vector<int> wrongAnswers_;
   platform::SubscriptionSet subs_;
   std::vector<platform::Subscription> tapSubs_;
@@ -75,6 +95,7 @@ class ScriptedChild {
   platform::Ref<UI_NumberSelection> pad_;
   platform::Vec3 lastCameraPos_{0, 0, 0};
   int cameraStillFrames_ = 0;
+  bool pressing_ = false;  // a press of ours is down
   std::vector<int> pressed_;
   int drags_ = 0;
   int taps_ = 0;

@@ -131,9 +131,12 @@ TEST_F(QuorvelEntrypointTest, StopTearsTheGameDownInOrder) {
   Steps(3);
   ASSERT_NE(world->FindScene("Loading"), nullptr);
 
+  // The round engine's end-of-level signal alone is not a completion: its one call to the host
+  // is SignalCompleted, and hearing both would report the level twice.
   Quorvel::Engine::GameEngine::OnLevelCompletedSignal.Raise();
+  EXPECT_EQ(completed, 0);
   ActivityBridgeSignals::SignalCompleted();
-  EXPECT_EQ(completed, 2);
+  EXPECT_EQ(completed, 1);
 
   LogCapture log;
   auto exit = entry->Exit();
@@ -159,9 +162,8 @@ TEST_F(QuorvelEntrypointTest, StopTearsTheGameDownInOrder) {
   for (const auto& op : content->HeldOperations()) ADD_FAILURE() << "still held: " << op.DebugName();
   // The main scene went with its routine owner; a stopped entry point reports nothing more.
   EXPECT_FALSE(effectsRef);
-  Quorvel::Engine::GameEngine::OnLevelCompletedSignal.Raise();
   ActivityBridgeSignals::SignalCompleted();
-  EXPECT_EQ(completed, 2);
+  EXPECT_EQ(completed, 1);
 }
 
 TEST_F(QuorvelEntrypointTest, StopEndsTheRoutinesOfTheNamedComponents) {
@@ -223,7 +225,7 @@ TEST_F(QuorvelEntrypointTest, LauncherStartsAndExitsTheGameThroughItsFactory) {
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(FlutterLumoIntegration::ActivityLauncher::ActivityTypeName(*entry), "QuorvelEntrypoint");
   Steps(2);
-  Quorvel::Engine::GameEngine::OnLevelCompletedSignal.Raise();
+  ActivityBridgeSignals::SignalCompleted();
   Steps(2);
   EXPECT_EQ(completions, 1);
 

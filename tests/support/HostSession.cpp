@@ -1,0 +1,112 @@
+#include "tests/support/HostSession.h"
+
+#include <nlohmann/json.hpp>
+
+#include "host/HostRuntime.h"
+#include "host/bridge/MarshalledMessage.h"
+#include "platform/base/Time.h"
+#include "platform/embed/HostPlugin.h"
+#include "platform/scene/World.h"
+#include "tests/support/ScriptedChild.h"
+
+namespace testsupport {
+
+class HostSession::Recorder final : public platform::HostPlugin {
+ public:
+  explicit Recorder(HostSession& session) : session_(&session) {}
+  bool OnLumoMessage(const std::string& message, std::string&) override {
+    if (!session_) return true;
+    if (session_->onMessage_) session_->onMessage_(message);
+    session_->messages_.push_back(message);
+    return true;
+  }
+  bool OnLumoSceneLoaded(const std::string&, int, bool, bool, std::string&) override { return true; }
+  void Detach() { session_ = nullptr; }
+
+ private:
+  HostSession* session_;
+};
+
+HostSession::HostSession(Options options) : onMessage_(std::move(options.onMessage)) {
+  recorder_ = std::make_shared<Recorder>(*this);
+  runtime_ = Quorvel::HostRuntime::Create(recorder_, error_);
+  if (!runtime_) return;
+  if (options.autoplay) {
+    child_ = std::make_unique<ScriptedChild>(runtime_->World());
+    child_->SetWrongAnswers(std::move(options.wrongAnswers));
+  }
+}
+
+HostSession::~HostSession() {
+  child_.reset();
+  runtime_.reset();
+  recorder_->Detach();
+}
+
+std::string HostSession::DefaultContentDir() { return QUORVEL_CONTENT_DIR; }
+
+platform::World& HostSession::World() { return runtime_->World(); }
+
+void HostSession::Send(std::string message) { Quorvel::HostRuntime::Deliver(std::move(message)); }
+
+void HostSession::Ready() {
+  Send(R"({"action":"flutter-ready"})");
+  Step();
+}
+
+std::string HostSession::StartMessage(std::string_view engineType, std::string_view startDocument,
+                                      std::string_view base) {
+  return Mirelo::FlutterUtilities::MarshalledMessage("flutter-activity-start",
+                                                     {{"engineType", std::string(engineType)},
+                                                      {"activityStartResponse", std::string(startDocument)},
+                                                      {"addressablesBasePath", std::string(base)}})
+      .ToJson();
+}
+
+void HostSession::Start(std::string_view startDocument, std::string base, std::string engineType) {
+  if (base.empty()) base = DefaultContentDir();
+  Send(StartMessage(engineType, startDocument, base));
+}
+
+void HostSession::Cleanup() { Send(R"({"action":"flutter-activity-cleanup"})"); }
+
+void HostSession::Step() {
+  if (!runtime_) return;
+  if (child_) child_->Act();
+  runtime_->Step(kFrame);
+}
+
+bool HostSession::StepUntil(const std::function<bool()>& done, double maxGameSeconds) {
+  const int frames = static_cast<int>(maxGameSeconds / kFrame) + 1;
+  for (int i = 0; i < frames; ++i) {
+    if (done()) return true;
+    Step();
+  }
+  return done();
+}
+
+bool HostSession::StepUntilAction(std::string_view action, double maxGameSeconds, std::size_t from) {
+  return StepUntil([&] { return IndexOf(action, from) >= 0; }, maxGameSeconds);
+}
+
+std::string HostSession::ActionOf(std::string_view message) {
+  const auto j = nlohmann::json::parse(message, nullptr, false);
+  if (!j.is_object()) return {};
+  const auto it = j.find("action");
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::vector<std::string> HostSession::Actions() const {
+  std::vector<std::string> out;
+  out.reserve(messages_.size());
+  for (const auto& m : messages_) out.push_back(ActionOf(m));
+  return out;
+}
+
+int HostSession::IndexOf(std::string_view action, std::size_t from) const {
+  for (std::size_t i = from; i < messages_.size(); ++i)
+    if (ActionOf(messages_[i]) == action) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class World;
+}
+namespace Quorvel {
+class HostRuntime;
+}
+
+namespace testsupport {
+
+class ScriptedChild;
+
+// The game as a host app embeds it, driven in process: the host runtime on the manual clock,
+// a host that keeps every outgoing message, and (with autoplay) the scripted child playing each
+// level that starts. Free of the test framework, so the playthrough command and the benchmarks
+// use it too. Main thread only; one at a time (the runtime is process-wide).
+class HostSession {
+ public:
+  static constexpr double kFrame = 1.0 / 60.0;
+  static constexpr const char* kEngineType = "lumo_quorvel";
+
+  struct Options {
+    bool autoplay = true;
+    std::vector<int> wrongAnswers;  // pressed before the right answer in every round
+    // Sees each outgoing message as it is sent, before it is kept.
+    std::function<void(const std::string&)> onMessage;
+  };
+
+  explicit HostSession(Options options);
+  HostSession() : HostSession(Options{}) {}
+  ~HostSession();
+  HostSession(const HostSession&) = delete;
+  HostSession& operator=(const HostSession&) = delete;
+
+  // False, with the reason, when the runtime did not start.
+  bool Ok() const { return runtime_ != nullptr; }
+  const std::string& Error() const { return error_; }
+
+  // A host message, handled at the next frame's queue drain.
+  void Send(std::string message);
+  // "flutter-ready", and the frame that answers it.
+  void Ready();
+  // "flutter-activity-start" with a start document; an empty base is the default content.
+  void Start(std::string_view startDocument, std::string base = {}, std::string engineType = kEngineType);
+  void Cleanup();
+  static std::string StartMessage(std::string_view engineType, std::string_view startDocument,
+                                  std::string_view base);
+
+  // The child acts (with autoplay), then one frame.
+  void Step();
+  // Steps until `done` holds; false when `maxGameSeconds` of game time pass first.
+  bool StepUntil(const std::function<bool()>& done, double maxGameSeconds);
+  // Steps until a message with `action` arrives after the first `from` messages.
+  bool StepUntilAction(std::string_view action, double maxGameSeconds, std::size_t from = 0);
+
+  // Every outgoing message so far, in order.
+  const std::vector<std::string>& Messages() const { return messages_; }
+  // Their actions ("" for a text that is not a message object).
+  std::vector<std::string> Actions() const;
+  static std::string ActionOf(std::string_view message);
+  // The index of the first message with `action` at or after `from`, or -1.
+  int IndexOf(std::string_view action, std::size_t from = 0) const;
+
+  platform::World& World();
+  ScriptedChild* Child() { return child_.get(); }
+  static std::string DefaultContentDir();
+
+ private:
+  class Recorder;
+  std::shared_ptr<Recorder> recorder_;
+  std::unique_ptr<Quorvel::HostRuntime> runtime_;
+  std::unique_ptr<ScriptedChild> child_;
+  std::function<void(const std::string&)> onMessage_;
+  std::vector<std::string> messages_;
+  std::string error_;
+};
+
+}  // namespace testsupport
