@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -265,6 +267,92 @@ TEST_F(HostCommandTest, HeldMessagesLogLinesCatalogsAndCleanupOverStdio) {
       EXPECT_NE(j["payload"]["error"], "");
     }
   }
+}
+
+std::string ReadExample(const std::string& name) {
+  std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Start(const std::string& engineType, const std::string& document) {
+  return MarshalledMessage("flutter-activity-start", {{"engineType", engineType},
+                                                      {"activityStartResponse", document},
+                                                      {"addressablesBasePath", ""}})
+      .ToJson();
+}
+
+// The log lines forwarded to the host, as "<type>: <text>".
+std::vector<std::string> LogLinesOf(const std::vector<std::string>& messages) {
+  std::vector<std::string> out;
+  for (const auto& m : messages) {
+    json j = json::parse(m, nullptr, false);
+    if (j.is_object() && j.value("action", "") == "log")
+      out.push_back(j["payload"].value("logType", "") + ": " + j["payload"].value("message", ""));
+  }
+  return out;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& part) {
+  for (const auto& l : lines)
+    if (l.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// A whole activity over stdio against the default content, the level played by --autoplay, with
+// the bad starts a host may send along the way.
+TEST(HostCommandLevel, AutoplayedLevelCompletesOnceAndBadStartsKeepTheProcessServing) {
+  HostProcess host({QUORVEL_APP_BINARY, "host", "--fast", "--autoplay"});
+  ASSERT_TRUE(host.Started());
+  const std::string level = ReadExample("counting_tt_tubes.json");
+  host.Send(R"({"action":"flutter-ready"})");
+
+  // A start without its document key, and one for an engine this build does not have.
+  host.Send(MarshalledMessage("flutter-activity-start", {{"engineType", "lumo_quorvel"}, {"addressablesBasePath", ""}})
+                .ToJson());
+  ASSERT_TRUE(host.ReadUntil([](const std::string& l) { return l.find("activityStartResponse") != std::string::npos; }))
+      << "the missing key is named in the forwarded log line";
+  host.Send(Start("other_engine", level));
+  ASSERT_TRUE(host.ReadUntil([](const std::string& l) { return l.find("Unknown engine type") != std::string::npos; }));
+
+  host.Send(Start("lumo_quorvel", level));
+  ASSERT_TRUE(host.ReadUntil([](const std::string& l) {
+    json j = json::parse(l, nullptr, false);
+    return j.is_object() && j.value("call", "") == "onLumoSceneLoaded" && j.value("name", "") == "Main";
+  }));
+  const std::size_t beforeSecond = host.lines.size();
+  host.Send(Start("lumo_quorvel", level));  // while one is present: ignored, without a word
+  ASSERT_TRUE(host.ReadUntil([](const std::string& l) { return LineHasAction(l, "flutter-bridge-activity-completed"); }));
+
+  host.Send(R"({"action":"flutter-activity-cleanup"})");
+  ASSERT_TRUE(host.ReadUntil([](const std::string& l) { return LineHasAction(l, "flutter-bridge-activity-cleaned-up"); }));
+  host.CloseInput();
+  EXPECT_EQ(host.Wait(), 0);
+
+  const auto messages = MessagesOf(host.lines);
+  std::vector<std::string> typed;
+  for (const auto& m : messages)
+    if (ActionOf(m) != "log") typed.push_back(ActionOf(m));
+  const std::vector<std::string> expected = {"flutter-bridge-ready", "flutter-bridge-awake",
+                                             "flutter-bridge-activity-completed", "flutter-bridge-activity-cleaned-up"};
+  EXPECT_EQ(typed, expected);
+  for (const auto& m : messages) EXPECT_NE(m.find("\"lumo_timestamp_ms\":\""), std::string::npos) << m;
+
+  const auto logs = LogLinesOf(messages);
+  EXPECT_TRUE(HasLine(logs, "Error: Could not parse Flutter message"));
+  EXPECT_TRUE(HasLine(logs, "Error: ActivityLauncher: Unknown engine type 'other_engine'"));
+  EXPECT_TRUE(HasLine(logs, "RoundEvents: All 3 rounds completed"));
+  // The second start added no error and no second "Loading".
+  std::vector<std::string> after(host.lines.begin() + static_cast<std::ptrdiff_t>(beforeSecond), host.lines.end());
+  for (const auto& l : LogLinesOf(MessagesOf(after)))
+    EXPECT_NE(l.rfind("Error: ", 0), 0u) << l;
+  int loadingScenes = 0;
+  for (const auto& l : host.lines) {
+    json j = json::parse(l, nullptr, false);
+    if (j.is_object() && j.value("call", "") == "onLumoSceneLoaded" && j.value("name", "") == "Loading") ++loadingScenes;
+  }
+  EXPECT_EQ(loadingScenes, 1);
 }
 
 TEST_F(HostCommandTest, InputClosedWithoutACleanupIsAFailure) {

@@ -1,0 +1,215 @@
+#pragma once
+
+// What an activity leaves behind in the host runtime once it is cleaned up, and the stages of a
+// start at which a cleanup can arrive. Shared by the cleanup and the memory tests.
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/content/ContentRegistry.h"
+#include "core/engine/GameEngine.h"
+#include "core/modes/CountingPhaseState.h"
+#include "core/modes/GameModeCameraController.h"
+#include "host/activity/ActivityLauncher.h"
+#include "host/activity/QuorvelEntrypoint.h"
+#include "host/loading/LoadingSceneController.h"
+#include "platform/base/Memory.h"
+#include "platform/content/ContentSystem.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/World.h"
+#include "playspace/DraggableObject.h"
+#include "playspace/DropZone.h"
+#include "playspace/themes/ThemePrefabStore.h"
+#include "tests/support/HostSession.h"
+
+namespace hostteardown {
+
+using testsupport::HostSession;
+
+inline constexpr const char* kCompleted = "flutter-bridge-activity-completed";
+inline constexpr const char* kCleanedUp = "flutter-bridge-activity-cleaned-up";
+inline constexpr const char* kMainScene = "Assets/Scenes/Main.lumo";
+inline constexpr const char* kLoadingScene = "Loading";
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A sample level cut to its first `rounds` rounds, each asking for `count` objects: the same
+// content and flow, fewer frames.
+inline std::string ShortLevel(int rounds = 1, int count = 2) {
+  auto doc = nlohmann::json::parse(ReadText(std::string(QUORVEL_SOURCE_DIR) + "/examples/counting_k_tubes.json"),
+                                   nullptr, false);
+  if (!doc.is_object()) return {};
+  auto& all = doc["activity_info"]["rounds"];
+  if (all.size() > static_cast<std::size_t>(rounds)) all.erase(all.begin() + rounds, all.end());
+  for (auto& round : all) {
+    round["target_count"] = count;
+    for (auto& item : round["target_items"]) item["count"] = count;
+  }
+  return doc.dump();
+}
+
+inline platform::ContentSystem* Content(HostSession& s) { return s.World().FindService<platform::ContentSystem>(); }
+
+inline FlutterLumoIntegration::ActivityLauncher* Launcher(HostSession& s) {
+  return s.World().FindFirst<FlutterLumoIntegration::ActivityLauncher>(true);
+}
+
+inline bool SceneLoaded(HostSession& s, const char* nameOrPath) {
+  platform::Scene* scene = s.World().FindScene(nameOrPath);
+  return scene && scene->IsLoaded();
+}
+
+inline Quorvel::Engine::GameEngine* Engine(HostSession& s) {
+  return s.World().FindFirst<Quorvel::Engine::GameEngine>(true);
+}
+
+// What the runtime holds between activities.
+struct Snapshot {
+  std::vector<std::string> objects;  // every object's name, sorted
+  std::vector<std::string> scenes;   // loaded scenes, in load order
+  std::size_t heldOperations = 0;
+  std::size_t loadedAssets = 0;
+  std::size_t loadedBundles = 0;
+
+  static Snapshot Of(HostSession& s) {
+    Snapshot out;
+    s.World().VisitObjects(true, [&](const platform::SceneObject& o) {
+      out.objects.push_back(o.Name());
+      return true;
+    });
+    std::sort(out.objects.begin(), out.objects.end());
+    for (platform::Scene* scene : s.World().LoadedScenes()) out.scenes.push_back(scene->Name());
+    if (platform::ContentSystem* content = Content(s)) {
+      out.heldOperations = content->HeldOperations().size();
+      out.loadedAssets = content->LoadedAssetCount();
+      out.loadedBundles = content->LoadedBundleCount();
+    }
+    return out;
+  }
+};
+
+inline std::string Join(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& i : items) out += (out.empty() ? "" : ", ") + i;
+  return out;
+}
+
+// Everything an activity left behind, one line each; empty when the runtime is back to
+// `baseline` and no process-wide game state survived.
+inline std::vector<std::string> Leftovers(HostSession& s, const Snapshot& baseline) {
+  using namespace Quorvel;
+  std::vector<std::string> faults;
+  auto check = [&](bool ok, std::string what) {
+    if (!ok) faults.push_back(std::move(what));
+  };
+  const Snapshot now = Snapshot::Of(s);
+  check(now.objects == baseline.objects, "objects: [" + Join(now.objects) + "] instead of [" + Join(baseline.objects) + "]");
+  check(now.scenes == baseline.scenes, "scenes: [" + Join(now.scenes) + "] instead of [" + Join(baseline.scenes) + "]");
+  check(!SceneLoaded(s, kLoadingScene) && !SceneLoaded(s, kMainScene), "an activity scene is still loaded");
+  check(now.heldOperations == baseline.heldOperations,
+        "held content operations: " + std::to_string(now.heldOperations));
+  check(now.loadedAssets == baseline.loadedAssets, "loaded assets: " + std::to_string(now.loadedAssets) +
+                                                       " instead of " + std::to_string(baseline.loadedAssets));
+  check(now.loadedBundles == baseline.loadedBundles, "loaded bundles: " + std::to_string(now.loadedBundles) +
+                                                         " instead of " + std::to_string(baseline.loadedBundles));
+  check(!Content::ContentRegistry::IsInitialized(), "the content registry is still initialised");
+  check(Content::ContentRegistry::Handles().empty(), "the content registry still holds handles");
+  check(!Content::ContentRegistry::GameTuningConfig(), "the tuning record is still published");
+  check(!DraggableObject::AreDraggableObjectsFrozen(), "the drag freeze is still on");
+  check(DraggableObject::CurrentlyDragging() == nullptr, "an object is still held");
+  check(DropZone::GetActiveDropZones().empty(), "drop zones are still active");
+  check(Engine::Themes::ThemePrefabStore::Prefabs().empty(), "theme templates are still stored");
+  check(!CountingPhaseState::IsActive(), "the counting phase is still on");
+  check(!Engine::Modes::GameModeCameraController::IsAnyInTransitionPosition(), "the mode camera flag is still on");
+  check(!Engine::Loading::LoadingSceneController::MainSceneHandle().has_value(), "a main-scene handle is still kept");
+  check(ActivityBridge::QuorvelEntrypoint::Instance() == nullptr, "the entry point is still the instance");
+  auto* launcher = Launcher(s);
+  check(launcher && !launcher->HasActivity(), "the launcher still holds an activity");
+  return faults;
+}
+
+// A point of a start at which the host's cleanup arrives: `reached` is tested before each frame
+// after the start was sent.
+struct Stage {
+  const char* name;
+  std::function<bool(HostSession&)> reached;
+  double maxGameSeconds;
+};
+
+inline bool HasMessageContaining(HostSession& s, std::string_view text, std::size_t from) {
+  const auto& m = s.Messages();
+  for (std::size_t i = from; i < m.size(); ++i)
+    if (m[i].find(text) != std::string::npos) return true;
+  return false;
+}
+
+// The stages in the order a start passes them. `from` is the message count when the start was
+// sent.
+inline std::vector<Stage> Stages(std::size_t& from) {
+  using Quorvel::Engine::Loading::LoadingSceneController;
+  return {
+      // The start and the cleanup handled in the same frame: the catalog load has just begun.
+      {"SameFrameAsStart", [](HostSession&) { return true; }, 0},
+      {"CatalogLoading",
+       [&from](HostSession& s) {
+         return HasMessageContaining(s, "Loading Addressables catalog from", from) && !SceneLoaded(s, kLoadingScene);
+       },
+       5},
+      {"LoadingSceneUp",
+       [](HostSession& s) { return SceneLoaded(s, kLoadingScene) && LoadingSceneController::Instance() != nullptr; },
+       10},
+      {"ContentReadyMainSceneNotYet",
+       [](HostSession& s) {
+         return Quorvel::Content::ContentRegistry::IsInitialized() && !SceneLoaded(s, kMainScene);
+       },
+       20},
+      {"MainSceneBeforeFirstRound",
+       [](HostSession& s) {
+         auto* engine = Engine(s);
+         return SceneLoaded(s, kMainScene) && engine && engine->GetSpawnedDraggableObjects().empty();
+       },
+       30},
+      {"RoundObjectsSpawned",
+       [](HostSession& s) {
+         auto* engine = Engine(s);
+         return engine && !engine->GetSpawnedDraggableObjects().empty();
+       },
+       60},
+      {"MidDrag", [](HostSession&) { return DraggableObject::CurrentlyDragging() != nullptr; }, 90},
+      {"AfterCompletion", [&from](HostSession& s) { return s.IndexOf(kCompleted, from) >= 0; }, 600},
+  };
+}
+
+// Bytes the session's own message log holds on the heap (it grows with every message and is
+// no part of the game). Exact under the address sanitizer, which counts requested sizes; with
+// the system allocator each block is rounded to its chunk size.
+inline std::int64_t HeapBytes(std::size_t requested) {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<std::int64_t>(requested);
+#else
+  return static_cast<std::int64_t>(std::max<std::size_t>(32, (requested + 8 + 15) & ~std::size_t{15}));
+#endif
+}
+
+inline std::int64_t MessageLogBytes(const HostSession& s) {
+  const auto& m = s.Messages();
+  std::int64_t bytes = m.capacity() ? HeapBytes(m.capacity() * sizeof(std::string)) : 0;
+  for (const auto& text : m)
+    if (text.capacity() > 15) bytes += HeapBytes(text.capacity() + 1);
+  return bytes;
+}
+
+}  // namespace hostteardown

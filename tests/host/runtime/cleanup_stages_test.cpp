@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/base/Log.h"
+#include "tests/host/runtime/HostTeardownSupport.h"
+
+namespace {
+
+using namespace hostteardown;
+
+int Count(const HostSession& s, std::string_view action, std::size_t from) {
+  int n = 0;
+  for (int i = s.IndexOf(action, from); i >= 0; i = s.IndexOf(action, static_cast<std::size_t>(i) + 1)) ++n;
+  return n;
+}
+
+class CleanupAtStage : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    platform::Log::SetConsoleOutput(false);
+    ASSERT_TRUE(session.Ok()) << session.Error();
+    session.Ready();
+    baseline = Snapshot::Of(session);
+    level = ShortLevel(2);
+    ASSERT_FALSE(level.empty());
+  }
+  void TearDown() override { platform::Log::SetConsoleOutput(true); }
+
+  HostSession session;
+  Snapshot baseline;
+  std::string level;
+};
+
+TEST_P(CleanupAtStage, IsAnsweredLeavesNothingAndTheNextStartPlays) {
+  HostSession& s = session;
+  std::size_t startedAt = s.Messages().size();
+  const Stage stage = Stages(startedAt)[static_cast<std::size_t>(GetParam())];
+  SCOPED_TRACE(stage.name);
+
+  s.Start(level);
+  if (stage.maxGameSeconds > 0) s.Step();  // the start is handled at the next frame's drain
+  ASSERT_TRUE(s.StepUntil([&] { return stage.reached(s); }, stage.maxGameSeconds)) << "stage never reached";
+
+  const std::size_t cleanupAt = s.Messages().size();
+  s.Cleanup();
+  ASSERT_TRUE(s.StepUntilAction(kCleanedUp, 30, cleanupAt)) << "the cleanup was not answered";
+  // Give a launch or a scene load that outlived the cleanup time to do what it would do: the
+  // host was told the activity is gone, so nothing of it may come back.
+  s.StepUntil([] { return false; }, 5);
+
+  EXPECT_EQ(Count(s, kCleanedUp, cleanupAt), 1);
+  const bool completedBefore = s.IndexOf(kCompleted, startedAt) >= 0 && s.IndexOf(kCompleted, startedAt) <
+                                                                           static_cast<int>(cleanupAt);
+  EXPECT_EQ(Count(s, kCompleted, cleanupAt), 0) << "a completion after the cleanup";
+  EXPECT_EQ(completedBefore, std::string(stage.name) == "AfterCompletion");
+  for (const auto& leftover : Leftovers(s, baseline)) ADD_FAILURE() << leftover;
+
+  // The same process starts the next activity and plays it to its end, once.
+  const std::size_t nextAt = s.Messages().size();
+  s.Start(level);
+  ASSERT_TRUE(s.StepUntilAction(kCompleted, 900, nextAt)) << "the next start did not complete";
+  s.StepUntil([] { return false; }, 3);
+  EXPECT_EQ(Count(s, kCompleted, nextAt), 1);
+  EXPECT_EQ(Count(s, kCleanedUp, nextAt), 0);
+
+  const std::size_t lastCleanupAt = s.Messages().size();
+  s.Cleanup();
+  ASSERT_TRUE(s.StepUntilAction(kCleanedUp, 30, lastCleanupAt));
+  for (const auto& leftover : Leftovers(s, baseline)) ADD_FAILURE() << "after the next activity: " << leftover;
+}
+
+std::string StageName(const ::testing::TestParamInfo<int>& info) {
+  std::size_t from = 0;
+  return Stages(from)[static_cast<std::size_t>(info.param)].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStage, CleanupAtStage, ::testing::Range(0, [] {
+                           std::size_t from = 0;
+                           return static_cast<int>(Stages(from).size());
+                         }()),
+                         StageName);
+
+// Two cleanups at once while the level plays: both are answered, one teardown runs.
+TEST(CleanupTwice, WhileARoundPlaysBothAreAnsweredAndOneTeardownRuns) {
+  platform::Log::SetConsoleOutput(false);
+  HostSession s;
+  ASSERT_TRUE(s.Ok()) << s.Error();
+  s.Ready();
+  const Snapshot baseline = Snapshot::Of(s);
+  s.Start(ShortLevel());
+  ASSERT_TRUE(s.StepUntil(
+      [&] {
+        auto* engine = Engine(s);
+        return engine && !engine->GetSpawnedDraggableObjects().empty();
+      },
+      60));
+  const std::size_t cleanupAt = s.Messages().size();
+  s.Cleanup();
+  s.Cleanup();
+  ASSERT_TRUE(s.StepUntil([&] { return Count(s, kCleanedUp, cleanupAt) >= 2; }, 30));
+  s.StepUntil([] { return false; }, 2);
+  EXPECT_EQ(Count(s, kCleanedUp, cleanupAt), 2);
+  EXPECT_FALSE(HasMessageContaining(s, "Error while trying to stop activity", cleanupAt));
+  for (const auto& leftover : Leftovers(s, baseline)) ADD_FAILURE() << leftover;
+  platform::Log::SetConsoleOutput(true);
+}
+
+}  // namespace
