@@ -1,4 +1,4 @@
-// `quorvel playthrough START.json [--wrong N]`: starts the activity from a start document the way
+// `quorvel playthrough START.json [--wrong N] [--max-seconds S]`: starts the activity from a start document the way
 // a host app does, against the default content, and lets the scripted child play it headless and
 // fast. Every host message goes to stdout as one JSON line; the level's progress, round by
 // round, goes to stderr for a person to read.
@@ -25,7 +25,7 @@ namespace {
 // Numbers no sample counting round asks for, pressed before the right answer.
 const std::vector<int> kWrongNumbers = {0, 9, 8};
 // A level that has not ended after this much game time is stuck.
-constexpr double kMaxLevelSeconds = 900.0;
+constexpr double kDefaultMaxLevelSeconds = 900.0;
 constexpr double kMaxCleanupSeconds = 30.0;
 
 }  // namespace
@@ -33,10 +33,17 @@ constexpr double kMaxCleanupSeconds = 30.0;
 int RunPlaythrough(int argc, char** argv) {
   std::string path;
   int wrong = 0;
+  double maxLevelSeconds = kDefaultMaxLevelSeconds;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--wrong" && i + 1 < argc) {
       wrong = std::atoi(argv[++i]);
+    } else if (arg == "--max-seconds" && i + 1 < argc) {
+      maxLevelSeconds = std::atof(argv[++i]);
+      if (!(maxLevelSeconds > 0)) {
+        std::fprintf(stderr, "quorvel playthrough: --max-seconds wants a positive number of seconds\n");
+        return 2;
+      }
     } else if (path.empty()) {
       path = arg;
     } else {
@@ -45,7 +52,7 @@ int RunPlaythrough(int argc, char** argv) {
     }
   }
   if (path.empty()) {
-    std::fprintf(stderr, "usage: quorvel playthrough START.json [--wrong N]\n");
+    std::fprintf(stderr, "usage: quorvel playthrough START.json [--wrong N] [--max-seconds S]\n");
     return 2;
   }
   std::ifstream in(path, std::ios::binary);
@@ -84,10 +91,10 @@ int RunPlaythrough(int argc, char** argv) {
 
   session.Ready();
   session.Start(text.str());
-  if (!session.StepUntilAction("flutter-bridge-activity-completed", kMaxLevelSeconds)) {
+  if (!session.StepUntilAction("flutter-bridge-activity-completed", maxLevelSeconds)) {
     std::string waiting = session.Child() ? session.Child()->Waiting() : std::string("no child");
     std::fprintf(stderr, "quorvel playthrough: the level did not finish within %.0f s of game time; the child was %s\n",
-                 kMaxLevelSeconds, waiting.c_str());
+                 maxLevelSeconds, waiting.c_str());
     return 1;
   }
   std::fprintf(stderr, "Level complete\n");

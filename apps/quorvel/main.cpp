@@ -17,10 +17,12 @@ int PrintUsage(std::FILE* out) {
       "                           talk the host protocol: one host message per input line,\n"
       "                           one JSON line per outgoing call (--autoplay: the scripted\n"
       "                           child plays each level)\n"
-      "  playthrough START.json [--wrong N]\n"
+      "  playthrough START.json [--wrong N] [--max-seconds S]\n"
       "                           play a start document headless and fast with the scripted\n"
       "                           child (N wrong answers first in every round): every host\n"
-      "                           message as a JSON line on stdout, the rounds on stderr\n",
+      "                           message as a JSON line on stdout, the rounds on stderr;\n"
+      "                           fails when the level has not ended after S s of game time\n"
+      "                           (900 by default)\n",
       out);
   return out == stdout ? 0 : 2;
 }

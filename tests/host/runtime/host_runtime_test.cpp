@@ -105,13 +105,18 @@ TEST(QuorvelLibrary, BadArgumentsAndStartFailuresComeBackAsCodes) {
 // The host command as a child process with piped stdin and stdout.
 class HostProcess {
  public:
-  explicit HostProcess(const std::vector<std::string>& args) {
+  // `errorFile`, when given, takes the child's stderr.
+  explicit HostProcess(const std::vector<std::string>& args, const std::string& errorFile = {}) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       dup2(in[0], 0);
       dup2(out[1], 1);
+      if (!errorFile.empty()) {
+        const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err >= 0) dup2(err, 2), close(err);
+      }
       close(in[0]), close(in[1]), close(out[0]), close(out[1]);
       std::vector<char*> argv;
       for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -353,6 +358,45 @@ TEST(HostCommandLevel, AutoplayedLevelCompletesOnceAndBadStartsKeepTheProcessSer
     if (j.is_object() && j.value("call", "") == "onLumoSceneLoaded" && j.value("name", "") == "Loading") ++loadingScenes;
   }
   EXPECT_EQ(loadingScenes, 1);
+}
+
+// `quorvel playthrough` starts the level through the bridge: its stdout is the host's view.
+TEST(PlaythroughCommand, PrintsEveryHostMessageAndFailsClearlyWhenTheLevelDoesNotEnd) {
+  testsupport::TempFolder temp;
+  {
+    HostProcess run({QUORVEL_APP_BINARY, "playthrough", std::string(QUORVEL_SOURCE_DIR) + "/examples/counting_tt_tubes.json"},
+                    (temp.Path() / "err.txt").string());
+    ASSERT_TRUE(run.Started());
+    EXPECT_EQ(run.Wait(), 0);
+    std::vector<std::string> typed;
+    for (const auto& line : run.lines) {
+      const std::string action = ActionOf(line);
+      EXPECT_NE(action, "") << "not a host message: " << line;
+      if (action != "log") typed.push_back(action);
+    }
+    const std::vector<std::string> expected = {"flutter-bridge-ready", "flutter-bridge-awake",
+                                               "flutter-bridge-activity-completed", "flutter-bridge-activity-cleaned-up"};
+    EXPECT_EQ(typed, expected);
+    std::ifstream err(temp.Path() / "err.txt");
+    std::stringstream progress;
+    progress << err.rdbuf();
+    EXPECT_NE(progress.str().find("Round 3 of 3: Correct"), std::string::npos) << progress.str();
+  }
+  {
+    // A level with no rounds never ends; the bound turns that into a failure with the reason.
+    testsupport::WriteText(temp.Path() / "norounds.json", R"({"activity_info": {"rounds": []}})");
+    HostProcess run({QUORVEL_APP_BINARY, "playthrough", (temp.Path() / "norounds.json").string(), "--max-seconds", "3"},
+                    (temp.Path() / "err.txt").string());
+    ASSERT_TRUE(run.Started());
+    EXPECT_EQ(run.Wait(), 1);
+    std::ifstream err(temp.Path() / "err.txt");
+    std::stringstream text;
+    text << err.rdbuf();
+    EXPECT_NE(text.str().find("the level did not finish within 3 s of game time"), std::string::npos) << text.str();
+    bool toldWhy = false;
+    for (const auto& line : run.lines) toldWhy |= line.find("missing rounds") != std::string::npos;
+    EXPECT_TRUE(toldWhy) << "the game's own error reaches the host";
+  }
 }
 
 TEST_F(HostCommandTest, InputClosedWithoutACleanupIsAFailure) {
