@@ -18,6 +18,7 @@ class HostSession::Recorder final : public platform::HostPlugin {
     if (!session_) return true;
     if (session_->onMessage_) session_->onMessage_(message);
     session_->messages_.push_back(message);
+    session_->actions_.push_back(ActionOf(message));
     return true;
   }
   bool OnLumoSceneLoaded(const std::string&, int, bool, bool, std::string&) override { return true; }
@@ -96,16 +97,9 @@ std::string HostSession::ActionOf(std::string_view message) {
   return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-std::vector<std::string> HostSession::Actions() const {
-  std::vector<std::string> out;
-  out.reserve(messages_.size());
-  for (const auto& m : messages_) out.push_back(ActionOf(m));
-  return out;
-}
-
 int HostSession::IndexOf(std::string_view action, std::size_t from) const {
-  for (std::size_t i = from; i < messages_.size(); ++i)
-    if (ActionOf(messages_[i]) == action) return static_cast<int>(i);
+  for (std::size_t i = from; i < actions_.size(); ++i)
+    if (actions_[i] == action) return static_cast<int>(i);
   return -1;
 }
 

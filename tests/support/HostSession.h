@@ -62,8 +62,8 @@ class HostSession {
 
   // Every outgoing message so far, in order.
   const std::vector<std::string>& Messages() const { return messages_; }
-  // Their actions ("" for a text that is not a message object).
-  std::vector<std::string> Actions() const;
+  // Their actions ("" for a text that is not a message object), read once as each arrives.
+  const std::vector<std::string>& Actions() const { return actions_; }
   static std::string ActionOf(std::string_view message);
   // The index of the first message with `action` at or after `from`, or -1.
   int IndexOf(std::string_view action, std::size_t from = 0) const;
@@ -79,6 +79,7 @@ class HostSession {
   std::unique_ptr<ScriptedChild> child_;
   std::function<void(const std::string&)> onMessage_;
   std::vector<std::string> messages_;
+  std::vector<std::string> actions_;
   std::string error_;
 };
 
