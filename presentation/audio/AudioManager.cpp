@@ -95,7 +95,10 @@ void AudioManager::PlayOneShot(const platform::AudioClipPtr& clip, float volume)
 
 void AudioManager::PlayVo(const platform::AudioClipPtr& clip, float volume) {
   if (!Present(clip)) return;
-  if (auto* vo = state_->vo.Get()) vo->PlayOneShot(clip, volume);
+  auto* vo = state_->vo.Get();
+  if (!vo) return;
+  vo->PlayOneShot(clip, volume);
+  OnVoStarted.RaiseLogged(*clip, volume);
 }
 
 void AudioManager::PlayVoAfterDelay(const platform::AudioClipPtr& clip, float delay, float volume) {

@@ -8,6 +8,7 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/base/Event.h"
 #include "platform/net/HttpClient.h"
 #include "platform/routines/Routine.h"
 #include "platform/scene/Component.h"
@@ -82,6 +83,8 @@ class AudioManager : public platform::Component {
   platform::AudioSource* SfxSource() const { return state_->sfx.Get(); }
   platform::AudioSource* VoSource() const { return state_->vo.Get(); }
   platform::AudioSource* BgmSource() const { return state_->bgm.Get(); }
+  // Each line the voice source starts, with its volume, as it starts.
+  static inline platform::Event<const platform::AudioClip&, float> OnVoStarted;
 
   void OnCreate() override;
   void OnLateUpdate() override;

@@ -39,24 +39,24 @@ void UI_NumberSelection::OnCreate() {
   }
   if (TextMesh* header = headerText.Get()) originalHeaderText = header->Text();
 
-  if (!gameTextData)
-    Log::Error("UI_NumberSelection on " + Object().Name() +
-               ": GameTextData is not assigned! Please assign a GameTextData asset in the inspector.");
-  else if (!gameTextData->ValidateTextData())
-    Log::Warning("UI_NumberSelection on " + Object().Name() + ": GameTextData 'GameTextData' failed validation. Some "
-                 "text fields may be empty.");
   if (!headerText)
     Log::Warning("UI_NumberSelection on " + Object().Name() +
                  ": Header Text component is not assigned. Text feedback will not work.");
 
-  if (!gameTextData) {
+  if (gameTextData) {
+    CheckGameTextData();
+  } else {
+    // Not set on the pad: the content's record stands in, and is checked once it has answered.
     Ref<UI_NumberSelection> self(this);
     StartRoutine(AssetService::LoadAsset<Quorvel::GameTextData>(
-        "Config/GameTextData", [self](std::shared_ptr<const Quorvel::GameTextData> loaded) {
+        kGameTextDataKey, [self](std::shared_ptr<const Quorvel::GameTextData> loaded) {
           UI_NumberSelection* pad = self.Get();
-          if (!pad || !loaded) return;
-          pad->gameTextData = std::move(loaded);
-          pad->DebugLog("UI_NumberSelection: Loaded GameTextData via AssetService");
+          if (!pad) return;
+          if (loaded && !pad->gameTextData) {
+            pad->gameTextData = std::move(loaded);
+            pad->DebugLog("UI_NumberSelection: Loaded GameTextData via AssetService");
+          }
+          pad->CheckGameTextData();
         }));
   }
 
@@ -75,6 +75,15 @@ void UI_NumberSelection::OnCreate() {
   SetInputBlocker(false);
   setUp = true;
   DebugLog("UI_NumberSelection initialized with " + std::to_string(numberButtons->size()) + " number buttons");
+}
+
+void UI_NumberSelection::CheckGameTextData() const {
+  if (!gameTextData)
+    Log::Error("UI_NumberSelection on " + Object().Name() +
+               ": GameTextData is not assigned! Please assign a GameTextData asset in the inspector.");
+  else if (!gameTextData->ValidateTextData())
+    Log::Warning("UI_NumberSelection on " + Object().Name() + ": GameTextData 'GameTextData' failed validation. Some "
+                 "text fields may be empty.");
 }
 
 void UI_NumberSelection::ApplyThemeDepth(

@@ -30,6 +30,8 @@ class UI_NumberSelection : public platform::Component {
   };
 
   static constexpr float buttonPressCooldown = 2.0f;
+  // The content's text record, taken when the pad is given none.
+  static constexpr const char* kGameTextDataKey = "Config/GameTextData";
 
   platform::Ref<platform::TextMesh> headerText;
   std::shared_ptr<const Quorvel::GameTextData> gameTextData;
@@ -106,6 +108,8 @@ class UI_NumberSelection : public platform::Component {
   void StopHeaderRevert();
   platform::Routine RevertHeaderText();
   void SetInputBlocker(bool on);
+  // The text record's set-up checks: missing, or failing its validation.
+  void CheckGameTextData() const;
   void DebugLog(std::string_view line) const;
 
   bool setUp = false;  // tiles found when the pad woke; without them the pad never reacts

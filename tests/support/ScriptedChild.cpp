@@ -75,6 +75,7 @@ ScriptedChild::ScriptedChild(platform::World& world) : world_(world) {
                        : 1;
     wrongIndex_ = 0;
     roundPresses_ = 0;
+    roundDrags_ = 0;
     answeredRight_ = false;
     nextPressAt_ = 0;
     lastSpawnCount_ = 0;
@@ -262,8 +263,8 @@ bool ScriptedChild::TryDrag() {
     if (!item || item->IsInDropZone() || item->IsBeingDragged() || item->IsBeingMovedProgrammatically()) continue;
     auto screen = ReachablePoint(*item, screenOf);
     if (!screen) continue;  // out of view or under another: take the next one
-    // Fill the zones in turn; each drop a little apart from the last.
-    const int n = drags_;
+    // Fill the zones in turn; each drop of the round a little apart from the last.
+    const int n = roundDrags_;
     DropZone* zone = round_->countAcrossAllDropZones ? zones[static_cast<std::size_t>(n) % zones.size()] : zones.front();
     const platform::Bounds bounds = zone->GetVolumeBounds();
     const float spread = 0.5f * std::min(bounds.Extents().x, bounds.Extents().z);
@@ -276,6 +277,7 @@ bool ScriptedChild::TryDrag() {
 
 void ScriptedChild::QueueDrag(DraggableObject& item, Vec2 pressAt, Vec3 to) {
   ++drags_;
+  ++roundDrags_;
   const Vec3 from = item.GetTransform().Position();
   platform::Pointer::Scripted()->Press(pressAt);
   pressing_ = true;

@@ -98,6 +98,7 @@ class ScriptedChild {
   bool pressing_ = false;  // a press of ours is down
   std::vector<int> pressed_;
   int drags_ = 0;
+  int roundDrags_ = 0;
   int taps_ = 0;
 };
 
