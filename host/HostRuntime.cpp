@@ -3,10 +3,13 @@
 #include <exception>
 
 #include "core/GameComponents.h"
+#include "core/content/ContentRegistry.h"
 #include "host/activity/ActivityLauncher.h"
+#include "host/activity/AddressablesHandler.h"
 #include "host/bridge/FlutterBridge.h"
 #include "host/bridge/LoggingBridge.h"
 #include "host/loading/LoadingScene.h"
+#include "host/loading/LoadingSceneController.h"
 #include "platform/PlatformComponents.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/base/Log.h"
@@ -14,6 +17,7 @@
 #include "platform/render/Camera.h"
 #include "platform/routines/MainThreadQueue.h"
 #include "platform/scene/World.h"
+#include "playspace/themes/ThemePrefabStore.h"
 
 namespace Quorvel {
 
@@ -26,6 +30,8 @@ std::unique_ptr<HostRuntime> HostRuntime::Create(std::shared_ptr<platform::HostP
   try {
     platform::Time::UseManualSource();
     platform::MainThreadQueue::Clear();
+    // The content system is the new world's: nothing an earlier runtime loaded counts.
+    Vantor::ActivityBridge::AddressablesHandler::Reset();
     platform::RegisterPlatformComponents();
     RegisterGameComponents();
     platform::HostPlugin::Install(std::move(plugin));
@@ -68,9 +74,20 @@ HostRuntime::~HostRuntime() {
     for (int i = 0; i < 8; ++i) world_->Step(0);
   } catch (...) {
   }
+  // Dropped without a cleanup: let go of what the process-wide stores hold in this world, so
+  // the next runtime neither trusts its loaded catalogs nor reaches into its scenes.
+  ReleaseProcessWideContent();
   world_.reset();
   platform::MainThreadQueue::Clear();
   platform::HostPlugin::Uninstall();
+}
+
+void HostRuntime::ReleaseProcessWideContent() {
+  Content::ContentRegistry::ReleaseAll();
+  (void)Engine::Loading::LoadingSceneController::TakeMainSceneHandle();
+  Engine::Themes::ThemePrefabStore::Clear();
+  Vantor::ActivityBridge::AddressablesHandler::ReleaseAll();
+  Vantor::ActivityBridge::AddressablesHandler::Reset();
 }
 
 void HostRuntime::Step(double seconds) {

@@ -41,6 +41,7 @@ class HostRuntime {
 
  private:
   HostRuntime() = default;
+  static void ReleaseProcessWideContent();
   std::unique_ptr<platform::World> world_;
 };
 

@@ -24,6 +24,7 @@ struct HandlerState {
   platform::TaskCompletionSource<bool> preInitialize;  // every catalog load waits for it
   std::vector<std::string> loadedCatalogs;              // this generation's loaded addresses
   std::map<std::string, platform::Task<>> inFlightCatalogLoads;
+  std::map<std::string, int> joinedInGeneration;  // the last generation that joined a load under way
   // This handler's own operations under way (the initialisation, catalog loads). ReleaseAll
   // lets them finish: releasing the first initialisation would fail every later load of the
   // process, and a catalog load's end must still be seen to drop its stale marker.
@@ -70,6 +71,7 @@ platform::Task<> AddressablesHandler::InitializeCatalog(std::string url) {
     if (auto it = s.inFlightCatalogLoads.find(url); it != s.inFlightCatalogLoads.end()) joined = it->second;
   }
   if (joined.Valid()) {
+    s.joinedInGeneration[url] = s.generation;
     // This caller marks nothing; the one that started the load does.
     co_await joined;
     co_return;
@@ -88,6 +90,9 @@ platform::Task<> AddressablesHandler::InitializeCatalog(std::string url) {
     s.inFlightCatalogLoads.erase(it);
   if (failure) std::rethrow_exception(failure);
 
+  const auto joinedIt = s.joinedInGeneration.find(url);
+  const bool joinedNow = joinedIt != s.joinedInGeneration.end() && joinedIt->second == s.generation;
+  if (joinedIt != s.joinedInGeneration.end()) s.joinedInGeneration.erase(joinedIt);
   if (s.generation == startGeneration) {
     s.loadedCatalogs.push_back(url);
   } else {
@@ -95,11 +100,16 @@ platform::Task<> AddressablesHandler::InitializeCatalog(std::string url) {
         "[AddressablesHandler] Catalog load completed after ReleaseAll (generation changed {}->{}); discarding "
         "'loaded' marker for {}",
         startGeneration, s.generation, url);
+    // The activity that asked for it is gone; unless a newer one waits for it or has catalogs
+    // of its own, forget it too, so that no later activity resolves keys in it.
+    if (!joinedNow && s.loadedCatalogs.empty() && s.inFlightCatalogLoads.empty())
+      if (platform::ContentSystem* content = Content()) content->ClearResourceLocators();
   }
 }
 
 platform::Task<> AddressablesHandler::LoadCatalogInternal(std::string url) {
   auto& s = S();
+  const int startGeneration = s.generation;
   if (!url.empty() && url.back() == '/') url.pop_back();
   platform::ContentSystem* content = Content();
   if (!content) std::rethrow_exception(NoContentSystem());
@@ -125,6 +135,9 @@ platform::Task<> AddressablesHandler::LoadCatalogInternal(std::string url) {
     failure = std::current_exception();
   }
   std::erase(S().handlesUnderWay, handle);
+  // ReleaseAll ran while it loaded and let it finish: release it now, or the stopped activity's
+  // catalog stays held until the next exit.
+  if (S().generation != startGeneration) handle.Release();
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -140,6 +153,7 @@ platform::Task<> AddressablesHandler::Initialize() {
       platform::ProfileScope scope(s_InitializeDispatch);
       platform::ContentSystem* content = Content();
       if (!content) std::rethrow_exception(NoContentSystem());
+      const int startGeneration = s.generation;
       auto handle = content->InitializeAsync();
       s.handlesUnderWay.push_back(handle);
       std::exception_ptr initFailure;
@@ -149,6 +163,8 @@ platform::Task<> AddressablesHandler::Initialize() {
         initFailure = std::current_exception();
       }
       std::erase(S().handlesUnderWay, handle);
+      // As for a catalog load: an exit that came meanwhile has released everything else.
+      if (S().generation != startGeneration) handle.Release();
       if (initFailure) std::rethrow_exception(initFailure);
     }
     {

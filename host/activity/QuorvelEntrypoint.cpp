@@ -9,6 +9,7 @@
 #include "host/activity/ActivityLauncher.h"
 #include "host/activity/ActivityPayloadStore.h"
 #include "host/loading/LoadingSceneController.h"
+#include "playspace/themes/ThemePrefabStore.h"
 #include "platform/base/Log.h"
 #include "platform/base/Profiler.h"
 #include "platform/content/ContentSystem.h"
@@ -131,6 +132,8 @@ platform::Task<> QuorvelEntrypoint::Stop() {
   VfxService::Cleanup();
   for (const char* name : kPersistentServiceObjects) TryDestroySingletonByName(name);
   Content::ContentRegistry::ReleaseAll();
+  // Its entries point at the content just released; the next activity preloads its own.
+  Engine::Themes::ThemePrefabStore::Clear();
 
   platform::World* world = platform::World::Current();
   if (!world) co_return;

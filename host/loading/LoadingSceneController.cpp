@@ -153,6 +153,8 @@ platform::Task<> LoadingSceneController::PreloadThemePrefab(std::string themeKey
   platform::Task<Config::ObjectTemplate> loaded = handle.AsTask();
   Config::ObjectTemplate prefab = co_await loaded;
   Log::Info("Theme prefab load '{}' took {}ms", themeAddress, MsSince(start));
+  // A load that ends after the activity stopped must not refill the store the stop emptied.
+  if (CurrentTokenCancelled()) co_return;
   if (handle.Succeeded() && prefab) {
     Themes::ThemePrefabStore::Register(themeKey, prefab);
     co_return;
@@ -163,6 +165,7 @@ platform::Task<> LoadingSceneController::PreloadThemePrefab(std::string themeKey
   platform::Task<Config::ObjectTemplate> fallbackLoaded = fallback.AsTask();
   prefab = co_await fallbackLoaded;
   Log::Info("Theme prefab fallback load '{}' took {}ms", shortName, MsSince(start));
+  if (CurrentTokenCancelled()) co_return;
   if (fallback.Succeeded() && prefab)
     Themes::ThemePrefabStore::Register(themeKey, prefab);
   else
@@ -359,17 +362,31 @@ platform::Task<> LoadingSceneController::LoadSceneAsync() {
   const std::uint64_t loadingSceneHandle = loadingScene ? loadingScene->Handle() : 0;
   auto& content = Content();
   const float start = Now();
+  // Objects of the scene that keep themselves across loads leave it while it loads; what was
+  // kept before tells them apart, should the load have to be undone.
+  std::vector<platform::Ref<platform::SceneObject>> keptBefore;
+  for (platform::SceneObject* kept : world.KeptScene().RootObjects()) keptBefore.emplace_back(kept);
   auto handle = content.LoadScene(mainSceneAddress, /*additive=*/true, /*activateOnLoad=*/true, /*priority=*/100);
   platform::Task<platform::SceneInstance> loaded = handle.AsTask();
   co_await loaded;
 
-  if (!handle.Succeeded()) {
-    handle.Release();
+  if (source.IsCancellationRequested()) {
+    // The activity stopped while the scene loaded: undo it as the stop would have (the stop's
+    // release may already have taken the handle), its kept service objects included, since
+    // the stop has already destroyed the ones it knew.
+    if (handle.IsValid() && handle.Succeeded())
+      (void)content.UnloadScene(handle);
+    else
+      handle.Release();
+    for (platform::SceneObject* kept : world.KeptScene().RootObjects()) {
+      const bool wasKept = std::any_of(keptBefore.begin(), keptBefore.end(),
+                                       [kept](const auto& before) { return before.Get() == kept; });
+      if (!wasKept) world.Destroy(kept);
+    }
     co_return;
   }
-  if (source.IsCancellationRequested()) {
-    // The activity stopped while the scene loaded: undo it as the stop would have.
-    (void)content.UnloadScene(handle);
+  if (!handle.Succeeded()) {
+    handle.Release();
     co_return;
   }
   MainSceneHandle() = handle;

@@ -97,6 +97,11 @@ std::string HostSession::ActionOf(std::string_view message) {
   return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+void HostSession::ClearMessages() {
+  std::vector<std::string>().swap(messages_);
+  std::vector<std::string>().swap(actions_);
+}
+
 int HostSession::IndexOf(std::string_view action, std::size_t from) const {
   for (std::size_t i = from; i < actions_.size(); ++i)
     if (actions_[i] == action) return static_cast<int>(i);

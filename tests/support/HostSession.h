@@ -65,6 +65,8 @@ class HostSession {
   // Their actions ("" for a text that is not a message object), read once as each arrives.
   const std::vector<std::string>& Actions() const { return actions_; }
   static std::string ActionOf(std::string_view message);
+  // Forgets the messages so far, with their actions.
+  void ClearMessages();
   // The index of the first message with `action` at or after `from`, or -1.
   int IndexOf(std::string_view action, std::size_t from = 0) const;
 

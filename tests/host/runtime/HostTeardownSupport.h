@@ -83,6 +83,7 @@ struct Snapshot {
   std::size_t heldOperations = 0;
   std::size_t loadedAssets = 0;
   std::size_t loadedBundles = 0;
+  std::size_t catalogs = 0;
 
   static Snapshot Of(HostSession& s) {
     Snapshot out;
@@ -96,6 +97,7 @@ struct Snapshot {
       out.heldOperations = content->HeldOperations().size();
       out.loadedAssets = content->LoadedAssetCount();
       out.loadedBundles = content->LoadedBundleCount();
+      out.catalogs = content->CatalogCount();
     }
     return out;
   }
@@ -116,15 +118,21 @@ inline std::vector<std::string> Leftovers(HostSession& s, const Snapshot& baseli
     if (!ok) faults.push_back(std::move(what));
   };
   const Snapshot now = Snapshot::Of(s);
-  check(now.objects == baseline.objects, "objects: [" + Join(now.objects) + "] instead of [" + Join(baseline.objects) + "]");
+  check(now.objects == baseline.objects,
+        "objects: [" + Join(now.objects) + "] instead of [" + Join(baseline.objects) + "]");
   check(now.scenes == baseline.scenes, "scenes: [" + Join(now.scenes) + "] instead of [" + Join(baseline.scenes) + "]");
   check(!SceneLoaded(s, kLoadingScene) && !SceneLoaded(s, kMainScene), "an activity scene is still loaded");
-  check(now.heldOperations == baseline.heldOperations,
-        "held content operations: " + std::to_string(now.heldOperations));
+  if (now.heldOperations != baseline.heldOperations) {
+    std::vector<std::string> held;
+    if (platform::ContentSystem* content = Content(s))
+      for (const auto& op : content->HeldOperations()) held.push_back(op.DebugName());
+    faults.push_back("held content operations: [" + Join(held) + "]");
+  }
   check(now.loadedAssets == baseline.loadedAssets, "loaded assets: " + std::to_string(now.loadedAssets) +
                                                        " instead of " + std::to_string(baseline.loadedAssets));
   check(now.loadedBundles == baseline.loadedBundles, "loaded bundles: " + std::to_string(now.loadedBundles) +
                                                          " instead of " + std::to_string(baseline.loadedBundles));
+  check(now.catalogs == baseline.catalogs, "searched catalogs: " + std::to_string(now.catalogs));
   check(!Content::ContentRegistry::IsInitialized(), "the content registry is still initialised");
   check(Content::ContentRegistry::Handles().empty(), "the content registry still holds handles");
   check(!Content::ContentRegistry::GameTuningConfig(), "the tuning record is still published");
@@ -156,6 +164,14 @@ inline bool HasMessageContaining(HostSession& s, std::string_view text, std::siz
   return false;
 }
 
+inline bool CatalogLoadUnderWay(HostSession& s) {
+  platform::ContentSystem* content = Content(s);
+  if (!content) return false;
+  for (const auto& op : content->HeldOperations())
+    if (op.DebugName().starts_with("LoadCatalog(") && !op.IsDone()) return true;
+  return false;
+}
+
 // The stages in the order a start passes them. `from` is the message count when the start was
 // sent.
 inline std::vector<Stage> Stages(std::size_t& from) {
@@ -163,9 +179,11 @@ inline std::vector<Stage> Stages(std::size_t& from) {
   return {
       // The start and the cleanup handled in the same frame: the catalog load has just begun.
       {"SameFrameAsStart", [](HostSession&) { return true; }, 0},
-      {"CatalogLoading",
+      {"CatalogLoading", [](HostSession& s) { return CatalogLoadUnderWay(s); }, 5},
+      {"LoadingSceneLoading",
        [&from](HostSession& s) {
-         return HasMessageContaining(s, "Loading Addressables catalog from", from) && !SceneLoaded(s, kLoadingScene);
+         return HasMessageContaining(s, "Loading Addressables catalog from", from) && !CatalogLoadUnderWay(s) &&
+                !SceneLoaded(s, kLoadingScene);
        },
        5},
       {"LoadingSceneUp",
@@ -191,25 +209,6 @@ inline std::vector<Stage> Stages(std::size_t& from) {
       {"MidDrag", [](HostSession&) { return DraggableObject::CurrentlyDragging() != nullptr; }, 90},
       {"AfterCompletion", [&from](HostSession& s) { return s.IndexOf(kCompleted, from) >= 0; }, 600},
   };
-}
-
-// Bytes the session's own message log holds on the heap (it grows with every message and is
-// no part of the game). Exact under the address sanitizer, which counts requested sizes; with
-// the system allocator each block is rounded to its chunk size.
-inline std::int64_t HeapBytes(std::size_t requested) {
-#if defined(__SANITIZE_ADDRESS__)
-  return static_cast<std::int64_t>(requested);
-#else
-  return static_cast<std::int64_t>(std::max<std::size_t>(32, (requested + 8 + 15) & ~std::size_t{15}));
-#endif
-}
-
-inline std::int64_t MessageLogBytes(const HostSession& s) {
-  const auto& m = s.Messages();
-  std::int64_t bytes = m.capacity() ? HeapBytes(m.capacity() * sizeof(std::string)) : 0;
-  for (const auto& text : m)
-    if (text.capacity() > 15) bytes += HeapBytes(text.capacity() + 1);
-  return bytes;
 }
 
 }  // namespace hostteardown

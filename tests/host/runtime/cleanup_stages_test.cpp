@@ -48,7 +48,13 @@ TEST_P(CleanupAtStage, IsAnsweredLeavesNothingAndTheNextStartPlays) {
   ASSERT_TRUE(s.StepUntilAction(kCleanedUp, 30, cleanupAt)) << "the cleanup was not answered";
   // Give a launch or a scene load that outlived the cleanup time to do what it would do: the
   // host was told the activity is gone, so nothing of it may come back.
+  std::vector<std::string> loadedAfter;
+  platform::Subscription loads = s.World().SceneLoaded.Subscribe(
+      [&](const platform::Scene& scene, platform::LoadSceneMode) { loadedAfter.push_back(scene.Name()); });
   s.StepUntil([] { return false; }, 5);
+  loads.Release();
+  EXPECT_TRUE(loadedAfter.empty()) << "loaded after the cleanup was answered: " << Join(loadedAfter);
+  EXPECT_FALSE(HasMessageContaining(s, "Failed to launch activity", startedAt));
 
   EXPECT_EQ(Count(s, kCleanedUp, cleanupAt), 1);
   const bool completedBefore = s.IndexOf(kCompleted, startedAt) >= 0 && s.IndexOf(kCompleted, startedAt) <
@@ -104,6 +110,36 @@ TEST(CleanupTwice, WhileARoundPlaysBothAreAnsweredAndOneTeardownRuns) {
   EXPECT_EQ(Count(s, kCleanedUp, cleanupAt), 2);
   EXPECT_FALSE(HasMessageContaining(s, "Error while trying to stop activity", cleanupAt));
   for (const auto& leftover : Leftovers(s, baseline)) ADD_FAILURE() << leftover;
+  platform::Log::SetConsoleOutput(true);
+}
+
+// An embedding app that drops the game without a cleanup and makes a new one: the new runtime
+// loads its content afresh instead of trusting what the old one had loaded.
+TEST(RuntimeRestart, ANewRuntimeAfterOneDroppedMidLevelPlaysItsLevel) {
+  platform::Log::SetConsoleOutput(false);
+  const std::string level = ShortLevel();
+  {
+    HostSession first;
+    ASSERT_TRUE(first.Ok()) << first.Error();
+    first.Ready();
+    first.Start(level);
+    ASSERT_TRUE(first.StepUntil(
+        [&] {
+          auto* engine = Engine(first);
+          return engine && !engine->GetSpawnedDraggableObjects().empty();
+        },
+        60));
+  }
+  HostSession second;
+  ASSERT_TRUE(second.Ok()) << second.Error();
+  second.Ready();
+  const Snapshot baseline = Snapshot::Of(second);
+  second.Start(level);
+  EXPECT_TRUE(second.StepUntilAction(kCompleted, 600));
+  const std::size_t cleanupAt = second.Messages().size();
+  second.Cleanup();
+  ASSERT_TRUE(second.StepUntilAction(kCleanedUp, 30, cleanupAt));
+  for (const auto& leftover : Leftovers(second, baseline)) ADD_FAILURE() << leftover;
   platform::Log::SetConsoleOutput(true);
 }
 
