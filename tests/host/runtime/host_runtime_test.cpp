@@ -18,6 +18,7 @@
 #include "host/bridge/MarshalledMessage.h"
 #include "platform/content/ContentPacker.h"
 #include "quorvel/quorvel.h"
+#include "tests/support/HostSession.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TempFolder.h"
 
@@ -27,10 +28,7 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 using Mirelo::FlutterUtilities::MarshalledMessage;
 
-std::string ActionOf(const std::string& message) {
-  json j = json::parse(message, nullptr, false);
-  return j.is_object() && j.contains("action") && j["action"].is_string() ? j["action"].get<std::string>() : "";
-}
+std::string ActionOf(const std::string& message) { return testsupport::HostSession::ActionOf(message); }
 
 // --- the C library
 
@@ -282,10 +280,7 @@ std::string ReadExample(const std::string& name) {
 }
 
 std::string Start(const std::string& engineType, const std::string& document) {
-  return MarshalledMessage("flutter-activity-start", {{"engineType", engineType},
-                                                      {"activityStartResponse", document},
-                                                      {"addressablesBasePath", ""}})
-      .ToJson();
+  return testsupport::HostSession::StartMessage(engineType, document, "");
 }
 
 // The log lines forwarded to the host, as "<type>: <text>".
