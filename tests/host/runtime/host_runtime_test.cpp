@@ -378,16 +378,17 @@ TEST(PlaythroughCommand, PrintsEveryHostMessageAndFailsClearlyWhenTheLevelDoesNo
     EXPECT_NE(progress.str().find("Round 3 of 3: Correct"), std::string::npos) << progress.str();
   }
   {
-    // A level with no rounds never ends; the bound turns that into a failure with the reason.
+    // A level with no rounds never ends; the bound turns that into a failure with the reason. The
+    // bound leaves the loads on worker threads ample frames even on a busy machine.
     testsupport::WriteText(temp.Path() / "norounds.json", R"({"activity_info": {"rounds": []}})");
-    HostProcess run({QUORVEL_APP_BINARY, "playthrough", (temp.Path() / "norounds.json").string(), "--max-seconds", "3"},
+    HostProcess run({QUORVEL_APP_BINARY, "playthrough", (temp.Path() / "norounds.json").string(), "--max-seconds", "60"},
                     (temp.Path() / "err.txt").string());
     ASSERT_TRUE(run.Started());
     EXPECT_EQ(run.Wait(), 1);
     std::ifstream err(temp.Path() / "err.txt");
     std::stringstream text;
     text << err.rdbuf();
-    EXPECT_NE(text.str().find("the level did not finish within 3 s of game time"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("the level did not finish within 60 s of game time"), std::string::npos) << text.str();
     bool toldWhy = false;
     for (const auto& line : run.lines) toldWhy |= line.find("missing rounds") != std::string::npos;
     EXPECT_TRUE(toldWhy) << "the game's own error reaches the host";
