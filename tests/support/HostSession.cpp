@@ -1,5 +1,7 @@
 #include "tests/support/HostSession.h"
 
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "host/HostRuntime.h"
@@ -75,6 +77,9 @@ void HostSession::Step() {
   if (!runtime_) return;
   if (child_) child_->Act();
   runtime_->Step(kFrame);
+  // Loads finish on worker threads in real time; on a busy machine they need the CPU this loop
+  // would otherwise keep, or a bound in game time runs out before they do.
+  std::this_thread::yield();
 }
 
 bool HostSession::StepUntil(const std::function<bool()>& done, double maxGameSeconds) {
