@@ -3,18 +3,6 @@
 #include "platform/base/TextForms.h"
 
 namespace Vantor::ActivityBridge::detail {
-namespace {
-
-const platform::JsonValue* Member(const platform::JsonValue& object, std::string_view name) {
-  auto exact = object.find(std::string(name));
-  if (exact != object.end()) return &exact.value();
-  for (auto it = object.begin(); it != object.end(); ++it)
-    if (platform::EqualsIgnoreCase(it.key(), name)) return &it.value();
-  return nullptr;
-}
-
-}  // namespace
-
 bool ReadStartDocument(std::string_view text, std::optional<StartDocumentParts>& out, std::string& error) {
   out.reset();
   if (platform::Trim(text).empty()) return true;
@@ -26,7 +14,7 @@ bool ReadStartDocument(std::string_view text, std::optional<StartDocumentParts>&
     return false;
   }
   StartDocumentParts parts;
-  if (const auto* base = Member(root, "base_cdn_path")) {
+  if (const auto* base = platform::FindMemberIgnoreCase(root, "base_cdn_path")) {
     if (base->is_string()) {
       parts.baseCdnPath = base->get_ref<const std::string&>();
     } else if (base->is_number() || base->is_boolean()) {
@@ -36,7 +24,7 @@ bool ReadStartDocument(std::string_view text, std::optional<StartDocumentParts>&
       return false;
     }
   }
-  if (const auto* info = Member(root, "activity_info")) parts.activityInfo = *info;
+  if (const auto* info = platform::FindMemberIgnoreCase(root, "activity_info")) parts.activityInfo = *info;
   out = std::move(parts);
   return true;
 }

@@ -43,15 +43,6 @@ bool ReadText(const platform::JsonValue& v, std::optional<std::string>& out) {
   return false;
 }
 
-// The member for a property: the exact name wins, else the first that differs only in case.
-const platform::JsonValue* Member(const platform::JsonValue& object, std::string_view name) {
-  auto exact = object.find(std::string(name));
-  if (exact != object.end()) return &exact.value();
-  for (auto it = object.begin(); it != object.end(); ++it)
-    if (platform::EqualsIgnoreCase(it.key(), name)) return &it.value();
-  return nullptr;
-}
-
 }  // namespace
 
 std::string MarshalledMessage::ToJson() const {
@@ -88,11 +79,11 @@ MessageRead MarshalledMessage::Read(std::string_view text) {
 
   MessageRead result;
   result.status = MessageReadStatus::Message;
-  if (const auto* action = Member(root, "action")) {
+  if (const auto* action = platform::FindMemberIgnoreCase(root, "action")) {
     if (!ReadText(*action, result.message.Action))
       return Fail(std::string("Cannot read ") + KindOf(*action) + " as a text. Path 'action'.");
   }
-  if (const auto* payload = Member(root, "payload"); payload && !payload->is_null()) {
+  if (const auto* payload = platform::FindMemberIgnoreCase(root, "payload"); payload && !payload->is_null()) {
     if (!payload->is_object()) return Fail(std::string("Cannot read ") + KindOf(*payload) + " as a payload. Path 'payload'.");
     MessagePayload values;
     for (auto it = payload->begin(); it != payload->end(); ++it) {

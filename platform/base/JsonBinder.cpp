@@ -132,6 +132,19 @@ bool JsonEqualsIgnoreCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+}  // namespace detail
+
+const JsonValue* FindMemberIgnoreCase(const JsonValue& object, std::string_view name) {
+  if (!object.is_object()) return nullptr;
+  auto exact = object.find(std::string(name));
+  if (exact != object.end()) return &exact.value();
+  for (auto it = object.begin(); it != object.end(); ++it)
+    if (detail::JsonEqualsIgnoreCase(it.key(), name)) return &it.value();
+  return nullptr;
+}
+
+namespace detail {
+
 std::optional<long long> JsonParseDecimal(std::string_view text) {
   std::size_t i = 0;
   bool negative = false;

@@ -39,6 +39,10 @@ inline constexpr int kJsonMaxDepth = 64;
 // A key given twice keeps its last value.
 bool ParseJson(std::string_view text, JsonValue& out, std::string& error, int maxDepth = kJsonMaxDepth);
 
+// The member of an object for a property name: the exact name wins, else the first that differs
+// only in case; null when there is none.
+const JsonValue* FindMemberIgnoreCase(const JsonValue& object, std::string_view name);
+
 // Describe a record by specialising JsonSchema:
 //   template <> struct platform::JsonSchema<Item> {
 //     static void Describe(platform::JsonFields<Item>& f) { f.Field("key", &Item::key); }
