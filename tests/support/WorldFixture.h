@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/base/Random.h"
 #include "platform/base/Time.h"
@@ -36,6 +38,17 @@ class WorldFixture : public ::testing::Test {
   // One frame of `seconds` on all three clocks.
   void Step(double seconds = kFrame) { world->Step(seconds); }
   void Steps(int frames, double seconds = kFrame) { world->RunFrames(frames, seconds); }
+
+  // Steps frames until the condition holds. Loads and network answers finish on real time, so
+  // a frame that did not reach it also gives the other threads a millisecond.
+  template <class F>
+  bool StepUntil(F&& done, int maxFrames = 5000) {
+    for (int i = 0; i < maxFrames && !done(); ++i) {
+      Step();
+      if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
 
   // An exactly representable frame time, so thresholds are hit without rounding doubt.
   static constexpr double kFrame = 0.015625;

@@ -104,17 +104,6 @@ class RegistryFixture : public testsupport::WorldFixture {
     handle.Release();  // the catalog stays registered; only registry handles are left held
   }
 
-  // Steps frames until the condition holds. Network answers come on real time, so a frame that
-  // did not reach it also gives the other threads a millisecond.
-  template <class F>
-  bool StepUntil(F&& done, int maxFrames = 5000) {
-    for (int i = 0; i < maxFrames && !done(); ++i) {
-      Step();
-      if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-  }
-
   TempFolder temp;
   platform::ContentSystem* content = nullptr;
 };

@@ -96,15 +96,10 @@ class ContentFixture : public testsupport::WorldFixture {
 
   std::string CatalogPath() const { return (temp / "out/catalog.json").string(); }
 
-  // Steps frames until the handle is done. Network answers arrive on real time, so each frame
-  // that is not done yet also gives the other threads a millisecond.
+  // Steps frames until the handle is done.
   template <class H>
   bool StepUntilDone(const H& handle, int maxFrames = 5000) {
-    for (int i = 0; i < maxFrames && !handle.IsDone(); ++i) {
-      Step();
-      if (!handle.IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return handle.IsDone();
+    return StepUntil([&] { return handle.IsDone(); }, maxFrames);
   }
 
   // Loads the fixture catalog from a location and waits for it.

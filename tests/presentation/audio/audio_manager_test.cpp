@@ -65,15 +65,6 @@ class AudioManagerTest : public testsupport::WorldFixture {
     return *audio;
   }
   platform::AudioMixer& Mixer() { return world->Service<platform::AudioMixer>(); }
-
-  template <class F>
-  bool StepUntil(F&& done, int maxFrames = 5000) {
-    for (int i = 0; i < maxFrames && !done(); ++i) {
-      Step();
-      if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-  }
 };
 
 // Serves mp3 clips and a few broken answers on loopback.
