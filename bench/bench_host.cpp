@@ -13,15 +13,15 @@
 #include <string>
 
 #include "core/engine/GameEngine.h"
+#include "host/autoplay/HostSession.h"
 #include "platform/base/Log.h"
 #include "platform/base/Memory.h"
 #include "platform/base/Time.h"
 #include "platform/scene/World.h"
-#include "tests/support/HostSession.h"
 
 namespace {
 
-using testsupport::HostSession;
+using Quorvel::Autoplay::HostSession;
 
 constexpr const char* kCompleted = "flutter-bridge-activity-completed";
 constexpr const char* kCleanedUp = "flutter-bridge-activity-cleaned-up";

@@ -10,9 +10,9 @@
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
 
-// The harness lives with the tests; the benchmarks link only the game, so it is built here too.
+// The headless world lives with the tests; the benchmarks link it without the test framework.
+#include "tests/support/HeadlessChild.h"
 #include "tests/support/HeadlessWorld.h"
-#include "tests/support/ScriptedChild.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ void BM_CountingLevel(benchmark::State& state, const char* file) {
       state.SkipWithError(error.c_str());
       break;
     }
-    auto child = std::make_unique<testsupport::ScriptedChild>(*game);
+    auto child = std::make_unique<testsupport::HeadlessChild>(*game);
     const double start = platform::Time::GameTime();
     state.ResumeTiming();
 

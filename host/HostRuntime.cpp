@@ -1,39 +1,35 @@
 #include "host/HostRuntime.h"
 
+#include <cstdint>
 #include <exception>
 
-#include "core/GameComponents.h"
-#include "core/content/ContentRegistry.h"
+#include "host/GameStartup.h"
 #include "host/activity/ActivityLauncher.h"
 #include "host/activity/AddressablesHandler.h"
 #include "host/bridge/FlutterBridge.h"
 #include "host/bridge/LoggingBridge.h"
 #include "host/loading/LoadingScene.h"
 #include "host/loading/LoadingSceneController.h"
-#include "platform/PlatformComponents.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/base/Log.h"
-#include "platform/base/Time.h"
 #include "platform/render/Camera.h"
 #include "platform/routines/MainThreadQueue.h"
 #include "platform/scene/World.h"
-#include "playspace/themes/ThemePrefabStore.h"
 
 namespace Quorvel {
 
 namespace {
 using Mirelo::FlutterUtilities::FlutterBridge;
+// Every runtime starts the generator alike, so a level plays the same in each front end.
+constexpr std::uint32_t kRandomSeed = 0;
 }
 
 std::unique_ptr<HostRuntime> HostRuntime::Create(std::shared_ptr<platform::HostPlugin> plugin, std::string& error,
                                                  Options options) {
   try {
-    platform::Time::UseManualSource();
-    platform::MainThreadQueue::Clear();
+    PrepareGameState(kRandomSeed);
     // The content system is the new world's: nothing an earlier runtime loaded counts.
     Vantor::ActivityBridge::AddressablesHandler::Reset();
-    platform::RegisterPlatformComponents();
-    RegisterGameComponents();
     platform::HostPlugin::Install(std::move(plugin));
 
     std::unique_ptr<HostRuntime> runtime(new HostRuntime());
@@ -83,9 +79,8 @@ HostRuntime::~HostRuntime() {
 }
 
 void HostRuntime::ReleaseProcessWideContent() {
-  Content::ContentRegistry::ReleaseAll();
+  ReleaseGameState();
   (void)Engine::Loading::LoadingSceneController::TakeMainSceneHandle();
-  Engine::Themes::ThemePrefabStore::Clear();
   Vantor::ActivityBridge::AddressablesHandler::ReleaseAll();
   Vantor::ActivityBridge::AddressablesHandler::Reset();
 }

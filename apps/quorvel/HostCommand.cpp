@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "host/HostRuntime.h"
+#include "host/autoplay/ScriptedChild.h"
 #include "platform/base/Log.h"
 #include "platform/routines/MainThreadQueue.h"
-#include "tests/support/ScriptedChild.h"
 
 namespace {
 
@@ -109,8 +109,8 @@ int RunHostCommand(int argc, char** argv) {
     return 1;
   }
   // Plays every level that starts, through the same pointer a child's fingers would use.
-  std::unique_ptr<testsupport::ScriptedChild> child;
-  if (autoplay) child = std::make_unique<testsupport::ScriptedChild>(runtime->World());
+  std::unique_ptr<Quorvel::Autoplay::ScriptedChild> child;
+  if (autoplay) child = std::make_unique<Quorvel::Autoplay::ScriptedChild>(runtime->World());
 
   std::atomic<bool> inputClosed{false};
   std::thread reader([&] {

@@ -14,10 +14,10 @@
 
 #include "core/engine/RoundEvents.h"
 #include "core/engine/RoundResult.h"
+#include "host/autoplay/HostSession.h"
+#include "host/autoplay/ScriptedChild.h"
 #include "platform/base/Event.h"
 #include "platform/base/Log.h"
-#include "tests/support/HostSession.h"
-#include "tests/support/ScriptedChild.h"
 
 namespace quorvel_app {
 namespace {
@@ -64,14 +64,14 @@ int RunPlaythrough(int argc, char** argv) {
   text << in.rdbuf();
 
   platform::Log::SetConsoleOutput(false);
-  testsupport::HostSession::Options options;
+  Quorvel::Autoplay::HostSession::Options options;
   options.wrongAnswers.assign(kWrongNumbers.begin(), kWrongNumbers.begin() + std::clamp(wrong, 0, 3));
   options.onMessage = [](const std::string& message) {
     std::fwrite(message.data(), 1, message.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
   };
-  testsupport::HostSession session(std::move(options));
+  Quorvel::Autoplay::HostSession session(std::move(options));
   if (!session.Ok()) {
     std::fprintf(stderr, "quorvel playthrough: %s\n", session.Error().c_str());
     return 1;

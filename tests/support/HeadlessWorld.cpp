@@ -1,25 +1,17 @@
 #include "tests/support/HeadlessWorld.h"
 
+#include <cstdint>
 #include <utility>
 
-#include "core/GameComponents.h"
 #include "core/config/CidConfigLoader.h"
 #include "core/content/ContentRegistry.h"
-#include "core/content/VfxService.h"
 #include "core/engine/GameEngine.h"
 #include "core/input/PlayerInputController.h"
-#include "host/activity/ActivityPayloadStore.h"
-#include "platform/PlatformComponents.h"
-#include "platform/base/Random.h"
-#include "platform/base/Time.h"
+#include "host/GameStartup.h"
 #include "platform/content/ContentSystem.h"
-#include "platform/physics/Layers.h"
-#include "platform/render/Screen.h"
 #include "platform/routines/MainThreadQueue.h"
 #include "platform/scene/SceneObject.h"
-#include "playspace/DropZone.h"
 #include "playspace/themes/ThemePrefabStore.h"
-#include "presentation/audio/ContentAudioSources.h"
 
 namespace testsupport {
 
@@ -35,40 +27,22 @@ constexpr ThemeTemplate kThemeTemplates[] = {{"tubes", "Assets/Prefabs/themes/th
                                              {"market", "Assets/Prefabs/themes/themeMarket_asset.prefab"},
                                              {"factory", "Assets/Prefabs/themes/themeFactory_asset.prefab"}};
 
-// Process-wide state a played level leaves behind.
-void ResetGameState() {
-  ContentRegistry::ReleaseAll();
-  ContentRegistry::SetLoadingToken({});
-  ContentRegistry::SetAllowedManipulativeLocations({});
-  VfxService::Cleanup();
-  Quorvel::Engine::Themes::ThemePrefabStore::Clear();
-  DropZone::SetActiveDropZones(nullptr);
-  Quorvel::Engine::GameEngine::ResetActivityFlags();
-  Quorvel::ActivityBridge::ActivityPayloadStore::Set("");
-}
+constexpr std::uint32_t kRandomSeed = 1234;  // tests replay the same draws
 
 }  // namespace
 
+// The product's own start-up, so the tests play on what ships.
 HeadlessWorld::HeadlessWorld(std::string contentDir) : contentDir_(std::move(contentDir)) {
-  platform::Time::UseManualSource();
-  platform::MainThreadQueue::Clear();
-  platform::Random::Shared().InitState(1234);
-  platform::RegisterPlatformComponents();
-  Quorvel::RegisterGameComponents();
-  platform::Layers::ResetToBuiltIn();
-  platform::Screen::SetSize(1920, 1080);
-  ResetGameState();
+  Quorvel::PrepareGameState(kRandomSeed);
   world_ = std::make_unique<platform::World>();  // no device opened: the mixer stays silent
-  Quorvel::InstallContentAudioSources();
 }
 
 HeadlessWorld::~HeadlessWorld() {
   for (auto& handle : held_) handle.Release();
   held_.clear();
-  ResetGameState();  // registry handles go before the world that owns the content system
+  Quorvel::ReleaseGameState();  // registry handles go before the world that owns the content system
   level_.reset();
   world_.reset();
-  Quorvel::CidConfigLoader::SetAudioSources({});
   platform::MainThreadQueue::Clear();
 }
 

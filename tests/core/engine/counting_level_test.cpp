@@ -19,9 +19,9 @@
 #include "platform/base/Time.h"
 #include "platform/scene/SceneObject.h"
 #include "presentation/audio/AudioManager.h"
+#include "tests/support/HeadlessChild.h"
 #include "tests/support/HeadlessWorld.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/ScriptedChild.h"
 
 using Quorvel::Config::GameTuningConfig;
 using Quorvel::Engine::GameEngine;
@@ -160,7 +160,7 @@ TEST(CountingLevelTest, EachDifficultyPlaysItsThreeRoundsToTheEnd) {
     ASSERT_TRUE(fadeAnimator);
     EXPECT_FALSE(fadeAnimator->Enabled()) << "the fade is held until the level starts";
     Journal journal;
-    testsupport::ScriptedChild child(fresh);
+    testsupport::HeadlessChild child(fresh);
     ASSERT_TRUE(fresh.StartLevel(ReadExample(c.file), error)) << error;
     ASSERT_EQ(fresh.Level()->rounds.size(), 3u);
     ASSERT_TRUE(child.PlayLevel(kLevelBudgetSeconds, error)) << error;
@@ -295,7 +295,7 @@ TEST(CountingLevelTest, WrongNumbersCountAsAttemptsUntilTheThirdEndsTheRound) {
     std::string error;
     ASSERT_TRUE(fresh.Boot(error)) << error;
     Journal journal;
-    testsupport::ScriptedChild child(fresh);
+    testsupport::HeadlessChild child(fresh);
     child.SetWrongAnswers(c.wrong);
     ASSERT_TRUE(fresh.StartLevel(document, error)) << error;
     ASSERT_TRUE(child.PlayLevel(kLevelBudgetSeconds, error)) << error;

@@ -19,6 +19,7 @@
 #include "core/modes/GameModeCameraController.h"
 #include "host/activity/ActivityLauncher.h"
 #include "host/activity/QuorvelEntrypoint.h"
+#include "host/autoplay/HostSession.h"
 #include "host/loading/LoadingSceneController.h"
 #include "platform/base/Memory.h"
 #include "platform/content/ContentSystem.h"
@@ -28,11 +29,10 @@
 #include "playspace/DraggableObject.h"
 #include "playspace/DropZone.h"
 #include "playspace/themes/ThemePrefabStore.h"
-#include "tests/support/HostSession.h"
 
 namespace hostteardown {
 
-using testsupport::HostSession;
+using Quorvel::Autoplay::HostSession;
 
 inline constexpr const char* kCompleted = "flutter-bridge-activity-completed";
 inline constexpr const char* kCleanedUp = "flutter-bridge-activity-cleaned-up";

@@ -15,10 +15,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/autoplay/HostSession.h"
 #include "host/bridge/MarshalledMessage.h"
 #include "platform/content/ContentPacker.h"
 #include "quorvel/quorvel.h"
-#include "tests/support/HostSession.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TempFolder.h"
 
@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 using Mirelo::FlutterUtilities::MarshalledMessage;
 
-std::string ActionOf(const std::string& message) { return testsupport::HostSession::ActionOf(message); }
+std::string ActionOf(const std::string& message) { return Quorvel::Autoplay::HostSession::ActionOf(message); }
 
 // --- the C library
 
@@ -280,7 +280,7 @@ std::string ReadExample(const std::string& name) {
 }
 
 std::string Start(const std::string& engineType, const std::string& document) {
-  return testsupport::HostSession::StartMessage(engineType, document, "");
+  return Quorvel::Autoplay::HostSession::StartMessage(engineType, document, "");
 }
 
 // The log lines forwarded to the host, as "<type>: <text>".
@@ -376,6 +376,10 @@ TEST(PlaythroughCommand, PrintsEveryHostMessageAndFailsClearlyWhenTheLevelDoesNo
     std::stringstream progress;
     progress << err.rdbuf();
     EXPECT_NE(progress.str().find("Round 3 of 3: Correct"), std::string::npos) << progress.str();
+    // The level's own counting voice plays for every tap.
+    const auto logs = LogLinesOf(run.lines);
+    EXPECT_FALSE(HasLine(logs, "No audio clip available for count"));
+    EXPECT_TRUE(HasLine(logs, "Type2Counting: Played audio for number"));
   }
   {
     // A level with no rounds never ends; the bound turns that into a failure with the reason. The
@@ -393,6 +397,26 @@ TEST(PlaythroughCommand, PrintsEveryHostMessageAndFailsClearlyWhenTheLevelDoesNo
     for (const auto& line : run.lines) toldWhy |= line.find("missing rounds") != std::string::npos;
     EXPECT_TRUE(toldWhy) << "the game's own error reaches the host";
   }
+}
+
+// A level played over stdio hears every voice line its document names: the answer's and each
+// count's.
+TEST(HostCommandLevel, AutoplayedLevelPlaysTheVoiceLinesItsDocumentNames) {
+  HostProcess host({QUORVEL_APP_BINARY, "host", "--fast", "--autoplay"});
+  ASSERT_TRUE(host.Started());
+  host.Send(R"({"action":"flutter-ready"})");
+  host.Send(Start("lumo_quorvel", ReadExample("counting_k_tubes.json")));
+  ASSERT_TRUE(host.ReadUntil([](const std::string& l) { return LineHasAction(l, "flutter-bridge-activity-completed"); }));
+  host.Send(R"({"action":"flutter-activity-cleanup"})");
+  ASSERT_TRUE(host.ReadUntil([](const std::string& l) { return LineHasAction(l, "flutter-bridge-activity-cleaned-up"); }));
+  host.CloseInput();
+  EXPECT_EQ(host.Wait(), 0);
+
+  const auto logs = LogLinesOf(MessagesOf(host.lines));
+  EXPECT_FALSE(HasLine(logs, "No correct voice audio assigned"));
+  EXPECT_FALSE(HasLine(logs, "No audio clip available for count"));
+  EXPECT_TRUE(HasLine(logs, "PlayerInputController: Playing correct voice audio"));
+  EXPECT_TRUE(HasLine(logs, "Type2Counting: Played audio for number"));
 }
 
 TEST_F(HostCommandTest, InputClosedWithoutACleanupIsAFailure) {

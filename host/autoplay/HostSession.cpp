@@ -1,4 +1,4 @@
-#include "tests/support/HostSession.h"
+#include "host/autoplay/HostSession.h"
 
 #include <thread>
 
@@ -9,9 +9,9 @@
 #include "platform/base/Time.h"
 #include "platform/embed/HostPlugin.h"
 #include "platform/scene/World.h"
-#include "tests/support/ScriptedChild.h"
+#include "host/autoplay/ScriptedChild.h"
 
-namespace testsupport {
+namespace Quorvel::Autoplay {
 
 class HostSession::Recorder final : public platform::HostPlugin {
  public:
@@ -113,4 +113,4 @@ int HostSession::IndexOf(std::string_view action, std::size_t from) const {
   return -1;
 }
 
-}  // namespace testsupport
+}  // namespace Quorvel::Autoplay

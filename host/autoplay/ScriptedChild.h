@@ -25,17 +25,14 @@ class PlayerInputController;
 }
 }  // namespace Quorvel::Engine
 
-namespace testsupport {
-
-class HeadlessWorld;
+namespace Quorvel::Autoplay {
 
 // Plays a running counting level the way a child does, through the scripted pointer only: it
 // reads where the objects, zones and tiles are and what the round asks, drags the needed objects
 // into the zones, taps each object while counting and presses number tiles. Acts once per frame,
-// between the frames the game steps.
+// between the frames the game steps. Behind `quorvel host --autoplay` and `quorvel playthrough`.
 class ScriptedChild {
  public:
-  explicit ScriptedChild(HeadlessWorld& game);
   // A world someone else steps (the host runtime): call Act() once before each frame. The child
   // plays every level that starts in it, one after another.
   explicit ScriptedChild(platform::World& world);
@@ -47,10 +44,6 @@ class ScriptedChild {
   // round the child stops, as the question does.
   void SetWrongAnswers(std::vector<int> numbers) { wrongAnswers_ = std::move(numbers); }
 
-  // Steps the game until the level signals its completion; false with `failure` (what the child
-  // was waiting for) when `maxGameSeconds` of game time pass first. Needs the HeadlessWorld
-  // constructor.
-  bool PlayLevel(double maxGameSeconds, std::string& failure);
   // One action: a step of a queued gesture, or the next thing the round asks for.
   void Act();
   // What the child is waiting for, for failure messages.
@@ -75,7 +68,6 @@ class ScriptedChild {
   void Abandon();
 
   platform::World& world_;
-  HeadlessWorld* game_ = nullptr;
   std::vector<int> wrongAnswers_;
   platform::SubscriptionSet subs_;
   std::vector<platform::Subscription> tapSubs_;
@@ -102,4 +94,4 @@ class ScriptedChild {
   int taps_ = 0;
 };
 
-}  // namespace testsupport
+}  // namespace Quorvel::Autoplay

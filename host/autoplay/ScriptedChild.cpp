@@ -1,4 +1,4 @@
-#include "tests/support/ScriptedChild.h"
+#include "host/autoplay/ScriptedChild.h"
 
 #include <algorithm>
 #include <limits>
@@ -23,9 +23,8 @@
 #include "presentation/ui/UI_NumberButton.h"
 #include "presentation/ui/UI_NumberSelection.h"
 #include "platform/scene/World.h"
-#include "tests/support/HeadlessWorld.h"
 
-namespace testsupport {
+namespace Quorvel::Autoplay {
 
 using platform::Vec2;
 using platform::Vec3;
@@ -64,8 +63,6 @@ std::optional<Vec2> ReachablePoint(DraggableObject& item, const std::function<Ve
 
 }  // namespace
 
-ScriptedChild::ScriptedChild(HeadlessWorld& game) : ScriptedChild(game.World()) { game_ = &game; }
-
 ScriptedChild::ScriptedChild(platform::World& world) : world_(world) {
   platform::Pointer::Current();  // the scripted source is in place before the first press
   subs_ += RoundEvents::OnRoundStart.Subscribe([this](const RoundEvents::RoundStartEventArgs& e) {
@@ -89,20 +86,6 @@ ScriptedChild::ScriptedChild(platform::World& world) : world_(world) {
 }
 
 ScriptedChild::~ScriptedChild() = default;
-
-bool ScriptedChild::PlayLevel(double maxGameSeconds, std::string& failure) {
-  if (!game_) return failure = "the child was not given a game to step", false;
-  const bool done = game_->StepUntil(
-      [this] {
-        if (completed_) return true;
-        Act();
-        return false;
-      },
-      maxGameSeconds);
-  if (!done) failure = "the level did not complete within " + std::to_string(maxGameSeconds) +
-                       " s of game time; the child was " + Waiting();
-  return done;
-}
 
 std::string ScriptedChild::Waiting() const {
   if (!round_) return "waiting for the first round to start";
@@ -298,4 +281,4 @@ void ScriptedChild::QueueDrag(DraggableObject& item, Vec2 pressAt, Vec3 to) {
   QueueWait(kSettleFrames);
 }
 
-}  // namespace testsupport
+}  // namespace Quorvel::Autoplay

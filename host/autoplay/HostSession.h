@@ -13,14 +13,14 @@ namespace Quorvel {
 class HostRuntime;
 }
 
-namespace testsupport {
+namespace Quorvel::Autoplay {
 
 class ScriptedChild;
 
 // The game as a host app embeds it, driven in process: the host runtime on the manual clock,
 // a host that keeps every outgoing message, and (with autoplay) the scripted child playing each
-// level that starts. Free of the test framework, so the playthrough command and the benchmarks
-// use it too. Main thread only; one at a time (the runtime is process-wide).
+// level that starts. `quorvel playthrough` plays through it; the tests and benchmarks drive the
+// game as a host does with it too. Main thread only; one at a time (the runtime is process-wide).
 class HostSession {
  public:
   static constexpr double kFrame = 1.0 / 60.0;
@@ -85,4 +85,4 @@ class HostSession {
   std::string error_;
 };
 
-}  // namespace testsupport
+}  // namespace Quorvel::Autoplay
