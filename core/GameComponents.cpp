@@ -9,6 +9,7 @@
 #include "playspace/PlayspaceComponentsA.h"
 #include "playspace/PlayspaceComponentsB.h"
 #include "presentation/audio/AudioServiceComponents.h"
+#include "presentation/camera/CameraAdjust.h"
 #include "presentation/ui/AnswerInputComponents.h"
 
 namespace Quorvel {
@@ -19,6 +20,7 @@ void RegisterGameComponents() {
   registry.Register<Config::LevelLoader>("LevelLoader");
   Content::RegisterContentComponents();
   RegisterAudioServiceComponents();
+  CameraAdjust::Register();
   RegisterPlayspaceComponentsA();
   RegisterPlayspaceComponentsB();
   RegisterAnswerInputComponents();

@@ -170,7 +170,6 @@ bool DropZone::AddDroppedItem(DraggableObject* item, bool isUserInitiated) {
     return false;
   }
   auto& list = *_droppedItems;
-  std::erase_if(list, [](auto& r) { return !r; });
   if (std::any_of(list.begin(), list.end(), [&](auto& r) { return r.Get() == item; })) {
     if (debug) Log::Info("DropZone: Item {} already exists in zone {}, skipping AddDroppedItem", item->Object().Name(), ZoneName());
     return false;

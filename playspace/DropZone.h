@@ -27,7 +27,8 @@ class DraggableObject;
 // A container in the play space (basket, tube, ten-frame cell). It registers the manipulatives
 // that come to rest in its trigger volume, without snapping them, accepts or refuses each by the
 // round's rules and gives the drop feedback. It only holds checked handles: the round engine
-// owns the objects, and one destroyed elsewhere simply stops counting.
+// owns the objects. One destroyed elsewhere keeps its place in the list, so the count stays the
+// list's size until a removal or a clear, while the sums and the copies skip it.
 class DropZone : public platform::Component {
   QV_COMPONENT(DropZone)
 

@@ -6,6 +6,7 @@
 #include "platform/base/Time.h"
 #include "platform/scene/Transform.h"
 #include "playspace/DropZone.h"
+#include "presentation/camera/CameraAdjust.h"
 
 using platform::Log;
 using platform::Quat;
@@ -21,7 +22,8 @@ bool AnyAlive(const std::vector<platform::Ref<DropZone>>& zones) {
 
 }  // namespace
 
-GameModeCameraController::GameModeCameraController(platform::Camera* camera) : camera_(camera) {}
+GameModeCameraController::GameModeCameraController(platform::Camera* camera)
+    : camera_(camera), cameraAdjust_(camera ? camera->Object().GetComponent<CameraAdjust>() : nullptr) {}
 
 void GameModeCameraController::CaptureCurrentPosition() {
   auto* camera = camera_.Get();
@@ -42,8 +44,10 @@ Vec3 GameModeCameraController::CalculateOptimalCameraPosition(const std::vector<
     ++count;
   }
   if (count == 0) return originalCameraPosition_;
-  // The offsets are scaled by the captured pose only together with the aspect framing, which
-  // this camera does not carry, so they apply as given.
+  if (cameraAdjust_ && camera_) {
+    heightOffset *= originalCameraPosition_.y / kReferenceCameraY;
+    zOffset *= originalCameraPosition_.z / kReferenceCameraZ;
+  }
   float meanY = static_cast<float>(sumY / count);
   float meanZ = static_cast<float>(sumZ / count);
   return Vec3(originalCameraPosition_.x, meanY + heightOffset, meanZ + zOffset);
@@ -53,6 +57,7 @@ platform::Routine GameModeCameraController::TransitionToDropZones(std::vector<pl
                                                                    float heightOffset, float zOffset,
                                                                    float rotationAngle, float duration) {
   if (!AnyAlive(zones)) co_return;
+  if (auto* framing = cameraAdjust_.Get()) framing->ForceAdjustCamera();
   Vec3 target = CalculateOptimalCameraPosition(zones, heightOffset, zOffset);
   Quat rotation = platform::Euler(rotationAngle, 0, 0);
   isAnyInTransitionPosition_ = true;
@@ -93,6 +98,10 @@ platform::Routine GameModeCameraController::TransitionCamera(Vec3 position, Quat
 }
 
 void GameModeCameraController::ForceAdjustCamera() {
+  if (auto* framing = cameraAdjust_.Get()) {
+    framing->ForceAdjustCamera();
+    return;
+  }
   auto* camera = camera_.Get();
   if (!camera) return;
   camera->GetTransform().SetPosition(originalCameraPosition_);

@@ -7,6 +7,7 @@
 #include "platform/routines/Routine.h"
 #include "platform/scene/Ref.h"
 
+class CameraAdjust;
 class DropZone;
 
 namespace Quorvel::Engine::Modes {
@@ -21,10 +22,12 @@ class GameModeCameraController {
   // Cleared when a level starts and when the round engine goes away (a stop mid-move).
   static void ClearTransitionFlag() { isAnyInTransitionPosition_ = false; }
 
-  // Offsets were tuned for a camera at this height and depth; other poses scale them.
+  // The offsets were tuned for a camera framed at this height and depth; with the aspect
+  // framing on the camera, a captured pose elsewhere scales them by its own height and depth.
   static constexpr float kReferenceCameraY = 20.5f;
   static constexpr float kReferenceCameraZ = -16.8f;
 
+  // Keeps the camera and the aspect framing on its object, when there is one.
   explicit GameModeCameraController(platform::Camera* camera);
 
   void CaptureCurrentPosition();
@@ -35,12 +38,12 @@ class GameModeCameraController {
                                           float zOffset, float rotationAngle, float duration);
   platform::Routine ResetToPosition(platform::Vec3 position, platform::Quat rotation, float duration);
   // Above and in front of the zones' mean, at the captured x; the captured position itself when
-  // no zone is alive.
+  // no zone is alive. The offsets are scaled by the captured pose only with the aspect framing.
   platform::Vec3 CalculateOptimalCameraPosition(const std::vector<platform::Ref<DropZone>>& zones,
                                                 float heightOffset, float zOffset) const;
   // Smoothstep from the current pose; the first step is taken in the frame it starts.
   platform::Routine TransitionCamera(platform::Vec3 position, platform::Quat rotation, float duration);
-  // Without a framing component on the camera: straight back to the captured pose.
+  // Re-applies the aspect framing; without one on the camera, straight back to the captured pose.
   void ForceAdjustCamera();
 
   platform::Camera* GetCamera() const { return camera_.Get(); }
@@ -49,6 +52,7 @@ class GameModeCameraController {
   static inline bool isAnyInTransitionPosition_ = false;
 
   platform::Ref<platform::Camera> camera_;
+  platform::Ref<CameraAdjust> cameraAdjust_;
   platform::Vec3 originalCameraPosition_{0, 0, 0};
   platform::Quat originalCameraRotation_{1, 0, 0, 0};
 };

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 
 #include "core/engine/RoundEvents.h"
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/physics/Collision.h"
 #include "platform/fx/ParticleSystem.h"
 #include "playspace/DropZone.h"
 #include "playspace/FollowPositionOnly.h"
+#include "presentation/audio/AudioManager.h"
 #include "tests/playspace/DraggableObjectFixture.h"
 
 namespace playspacetest {
@@ -438,6 +442,169 @@ TEST_F(DraggableObjectDropTest, ARefusedDropGoesBackToTheSpawnPoint) {
   EXPECT_NEAR(p.x, 0, 0.05f);
   EXPECT_NEAR(p.z, 0, 0.05f);
   EXPECT_FALSE(ball.IsInDropZone());
+}
+
+TEST_F(DraggableObjectDropTest, AnObjectPlacedByCodeIsTheChildsOnceTheChildPicksItUp) {
+  struct Case {
+    const char* label;
+    bool pickedUpByCode;  // the tutorial's hand, not the child
+    bool childsDrop;
+  };
+  const Case cases[] = {{"picked up by the child", false, true}, {"picked up by code", true, false}};
+  for (const Case& c : cases) {
+    DraggableObject& ball = SpawnBall({3, 0.5f, 0});
+    zone->ForceAddDroppedItem(&ball);
+    Step();
+    ASSERT_EQ(zone->GetDroppedItemCount(), 1) << c.label;
+    correctDrops = 0;
+    ball.SetBeingMovedProgrammatically(c.pickedUpByCode);
+
+    // Lifted out of the zone in place and let go: it falls back in.
+    PressOn(ball);
+    WaitForRise();
+    EXPECT_EQ(zone->GetDroppedItemCount(), 0) << c.label << ": lifted out";
+    Steps(15);
+    ReleasePointer();
+    Steps(60);
+    EXPECT_EQ(zone->GetDroppedItemCount(), 1) << c.label;
+    EXPECT_EQ(ball.IsProgrammaticallyPlaced(), !c.childsDrop) << c.label;
+    EXPECT_EQ(correctDrops, c.childsDrop ? 1 : 0) << c.label << ": the fall back in is the child's drop";
+
+    zone->ClearDroppedItems();
+    world->Destroy(&ball.Object());
+    Steps(2);
+  }
+}
+
+// The zone's unlock frees only the objects it still holds, so an object taken out while the zone
+// was locked must be freed as it goes.
+TEST_F(DraggableObjectDropTest, AnObjectTakenOutOfALockedZoneIsDraggableOnceTheZoneUnlocks) {
+  struct Case {
+    const char* label;
+    bool placedByCode;  // spawned outside and placed by code, or spawned inside the volume
+    std::function<void(DraggableObject&)> takeOut;
+  };
+  const Case cases[] = {
+      {"the zone sends its objects back", true, [this](DraggableObject&) { zone->RemoveAllObjects(); }},
+      {"carried out of the volume", false,
+       [this](DraggableObject& o) {
+         Body(o).SetKinematic(true);
+         o.GetTransform().SetPosition({-2, 0.5f, 0});
+       }},
+  };
+  for (const Case& c : cases) {
+    DraggableObject& ball = SpawnBall(c.placedByCode ? Vec3(0, 0.5f, 0) : Vec3(3, 0.5f, 0));
+    Step();
+    if (c.placedByCode) {
+      ball.InstantRespawnTo({3, 0.5f, 0}, platform::Quat(1, 0, 0, 0));
+      zone->ForceAddDroppedItem(&ball);
+    }
+    Steps(5);
+    ASSERT_EQ(zone->GetDroppedItemCount(), 1) << c.label;
+    zone->Lock();
+    PressOn(ball);
+    EXPECT_FALSE(ball.IsBeingDragged()) << c.label << ": held by the lock";
+    ReleasePointer();
+
+    c.takeOut(ball);
+    Steps(10);
+    EXPECT_EQ(zone->GetDroppedItemCount(), 0) << c.label;
+    zone->Unlock();
+    PressOn(ball);
+    EXPECT_TRUE(ball.IsBeingDragged()) << c.label;
+    ReleasePointer();
+
+    world->Destroy(&ball.Object());
+    Steps(2);
+  }
+}
+
+// The object sounds are counted as voices of long clips started on the mixer; the drop shake as
+// the largest scale offset of the zone while it runs.
+TEST_F(DraggableObjectDropTest, ObjectSoundsAndTheDropShakeFollowTheirRules) {
+  auto longClip = [](const char* name) {
+    return platform::AudioClip::Create(name, 1, 8000, std::vector<float>(8000 * 30, 0.1f));
+  };
+  auto content = std::make_shared<Quorvel::Content::AudioContent>();
+  content->SfxCollisionFloor = longClip("floor");
+  Quorvel::Content::AddressableContent::Audio = content;
+  DraggableObject::SetCollisionSfx(longClip("collide"));
+  DraggableObject::SetPickupSfx(nullptr);
+  DraggableObject::SetDropSfx(nullptr);
+  ASSERT_NE(AudioManager::Instance(), nullptr);
+  auto& mixer = world->Service<platform::AudioMixer>();
+
+  // Kinematic and in the air, so only the collisions a row makes reach them.
+  DraggableObject& ball = SpawnBall({-2, 5, 0}, "ball");
+  DraggableObject& other = SpawnBall({2, 5, 0}, "other");
+  for (DraggableObject* o : {&ball, &other}) o->Object().GetComponent<platform::RigidBody>()->SetKinematic(true);
+  auto& floor = *world->FindObject("Floor");
+  Step();
+
+  enum class Held { None, Self, Other };
+  struct SoundCase {
+    const char* rule;
+    double wait;  // game seconds before the hit
+    bool withFloor;
+    Held held;
+    bool sounds;
+  };
+  const SoundCase sounds[] = {
+      {"two resting objects touch", 0, false, Held::None, true},
+      {"again within 3 s", 2.9, false, Held::None, false},
+      {"3 s after the last sound", 0.15, false, Held::None, true},
+      {"this one is held", 3.5, false, Held::Self, false},
+      {"the other one is held", 0.5, false, Held::Other, false},
+      {"neither held again, 3 s on", 0.5, false, Held::None, true},
+      {"the floor", 3.5, true, Held::None, true},
+      {"the floor again within 0.75 s", 0.7, true, Held::None, false},
+      {"the floor 0.75 s after its sound", 0.1, true, Held::None, true},
+      {"the floor while held", 1, true, Held::Self, false},
+  };
+  for (const SoundCase& c : sounds) {
+    if (c.wait > 0) Step(c.wait);
+    if (c.held == Held::Self) PressOn(ball);
+    if (c.held == Held::Other) PressOn(other);
+    ASSERT_EQ(ball.IsBeingDragged(), c.held == Held::Self) << c.rule;
+    ASSERT_EQ(other.IsBeingDragged(), c.held == Held::Other) << c.rule;
+    platform::Collision hit;
+    hit.object = c.withFloor ? &floor : &other.Object();
+    const std::size_t before = mixer.VoiceCount();
+    ball.OnCollisionEnter(hit);
+    EXPECT_EQ(mixer.VoiceCount() - before, c.sounds ? 1u : 0u) << c.rule;
+    if (c.held != Held::None) ReleasePointer();
+  }
+
+  struct ShakeCase {
+    int objects;     // registered once the drop is in
+    float strength;  // shakeStrength 0.2, less 15 % per object, at least 10 % of it
+  };
+  const ShakeCase shakes[] = {{1, 0.17f}, {3, 0.11f}, {6, 0.02f}, {10, 0.02f}};
+  Steps(200);  // the zone's effects are armed 3 s after it starts
+  float z = 6;  // each row of objects away from the zone and the two balls
+  for (const ShakeCase& c : shakes) {
+    SCOPED_TRACE(c.objects);
+    zone->ClearDroppedItems();
+    for (int i = 0; i < c.objects; ++i) {
+      DraggableObject& item = SpawnBall({-3.5f + static_cast<float>(i) * 0.75f, 5, z}, "item");
+      item.Object().GetComponent<platform::RigidBody>()->SetKinematic(true);
+      if (i + 1 < c.objects)
+        zone->ForceAddDroppedItem(&item);
+      else
+        zone->AddDroppedItem(&item, true);
+    }
+    z += 1.5f;
+    ASSERT_EQ(zone->GetDroppedItemCount(), c.objects);
+    float largest = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+      largest = std::max(largest, glm::length(zone->GetTransform().LocalScale() - Vec3(1)));
+      Step();
+    }
+    EXPECT_LE(largest, c.strength * 1.001f);
+    EXPECT_GE(largest, c.strength * 0.5f);
+    EXPECT_EQ(zone->GetTransform().LocalScale(), Vec3(1)) << "back at rest";
+    Steps(20);  // past the zone's 0.6 s effect cooldown
+  }
 }
 
 }  // namespace

@@ -162,6 +162,16 @@ TEST_F(DropZoneTest, AcceptedObjectsCountAndSumWhileTheyExist) {
   Step();
   EXPECT_EQ(DropZone::GetAllDropzonesItemValueSum(), 0);
 
+  // The gone object keeps its place: the count is the list's size, and a later add does not
+  // shrink it under a caller that read it before.
+  EXPECT_EQ(zone.GetDroppedItemCount(), 2);
+  auto& d = MakeItem("apple", 5, Vec3(0, 0.3f, 0));
+  EXPECT_TRUE(zone.AddDroppedItem(&d, false));
+  EXPECT_EQ(zone.GetDroppedItemCount(), 3);
+  EXPECT_EQ(CountText(zone), "3");
+  EXPECT_EQ(zone.GetDroppedItemValueSum(), 5);
+  EXPECT_EQ(zone.GetDroppedItems().size(), 2u) << "the copy holds the objects that exist";
+
   zone.ClearDroppedItems();
   EXPECT_EQ(zone.GetDroppedItemCount(), 0);
   EXPECT_EQ(CountText(zone), "0");

@@ -357,19 +357,34 @@ TEST_F(GameEngineTest, TheRoundRootIsNamedByItsIndexAndReplacesThePreviousOne) {
 }
 
 TEST_F(GameEngineTest, PhaseFlagsAreClearedWhenALevelStartsAndWhenTheEngineGoesAway) {
+  // What an activity stopped mid-count or mid-move leaves behind: the counting phase, the mode
+  // camera held over the zones and the number question's drag freeze.
+  auto& zone = world->CreateObject("Zone").AddComponent<DropZone>();
+  Quorvel::Engine::Modes::GameModeCameraController holder(nullptr);
+  auto leaveFlagsSet = [&] {
+    CountingPhaseState::SetActive(true);
+    zone.StartRoutine(holder.TransitionToDropZones({platform::Ref<DropZone>(&zone)}, 26, -10.5f, 68, 1.0f));
+    DraggableObject::FreezeDraggableObjects();
+    ASSERT_TRUE(CountingPhaseState::IsActive());
+    ASSERT_TRUE(Quorvel::Engine::Modes::GameModeCameraController::IsAnyInTransitionPosition());
+    ASSERT_TRUE(DraggableObject::AreDraggableObjectsFrozen());
+  };
+  auto expectFlagsClear = [](const char* when) {
+    EXPECT_FALSE(CountingPhaseState::IsActive()) << when;
+    EXPECT_FALSE(Quorvel::Engine::Modes::GameModeCameraController::IsAnyInTransitionPosition()) << when;
+    EXPECT_FALSE(DraggableObject::AreDraggableObjectsFrozen()) << when;
+  };
   auto& engine = MakeEngine();
   Step();
-  CountingPhaseState::SetActive(true);
-  Quorvel::Engine::Modes::GameModeCameraController::ClearTransitionFlag();
-  engine.InitializeAndRun(Level(1));
-  EXPECT_FALSE(CountingPhaseState::IsActive());
 
-  CountingPhaseState::SetActive(true);
-  DraggableObject::FreezeDraggableObjects();
+  leaveFlagsSet();
+  engine.InitializeAndRun(Level(1));
+  expectFlagsClear("when a level starts");
+
+  leaveFlagsSet();
   world->Destroy(&engine.Object());
   Step();
-  EXPECT_FALSE(CountingPhaseState::IsActive());
-  EXPECT_FALSE(DraggableObject::AreDraggableObjectsFrozen());
+  expectFlagsClear("when the engine goes away");
 }
 
 TEST_F(GameEngineTest, StartWithoutAHostLevel) {

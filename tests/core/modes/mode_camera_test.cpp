@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/modes/GameModeCameraController.h"
+#include "platform/base/TextForms.h"
+#include "presentation/camera/CameraAdjust.h"
 #include "tests/core/modes/ModeTestSupport.h"
 
 using platform::Quat;
@@ -96,6 +100,57 @@ TEST_F(ModeCameraTest, WithoutACameraTheMovesWarnAndTheFlagStaysSet) {
   EXPECT_TRUE(GameModeCameraController::IsAnyInTransitionPosition());
   EXPECT_EQ(log.Count(platform::LogType::Warning, "Cannot transition camera - no camera reference"), 1);
   EXPECT_EQ(log.Count(platform::LogType::Warning, "Cannot reset camera - no camera reference"), 1);
+}
+
+TEST_F(ModeCameraTest, WithTheFramingTheOffsetsScaleByTheCapturedPose) {
+  MakeZone("left", {-2, 1, 4});
+  MakeZone("right", {2, 3, 8});  // mean y 2, z 6
+  struct Case {
+    Vec3 captured;
+    bool framing;
+    float height, depth;  // the offsets 26 and -10.5 as applied
+  };
+  const Case cases[] = {
+      {{1.5f, 20.5f, -16.8f}, true, 26, -10.5f},   // the pose they were tuned for
+      {{1.5f, 41, -16.8f}, true, 52, -10.5f},      // twice as high
+      {{1.5f, 20.5f, -33.6f}, true, 26, -21},      // twice as far back
+      {{1.5f, 10.25f, -8.4f}, true, 13, -5.25f},   // half of both
+      {{1.5f, 41, -33.6f}, false, 26, -10.5f},     // no framing: as given
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::ToText(c.captured) + (c.framing ? " framed" : " unframed"));
+    auto& object = world->CreateObject("Camera " + std::to_string(++n));
+    auto& caseCamera = object.AddComponent<platform::Camera>();
+    if (c.framing) object.AddComponent<CameraAdjust>();
+    object.GetTransform().SetPosition(c.captured);
+    GameModeCameraController controller(&caseCamera);
+    controller.CaptureCurrentPosition();
+    ExpectNear(controller.CalculateOptimalCameraPosition(zones, 26, -10.5f), Vec3(1.5f, 2 + c.height, 6 + c.depth));
+  }
+}
+
+TEST_F(ModeCameraTest, WithTheFramingTheMoveStartsFramedAndTheCleanUpReframes) {
+  MakeZone("left", {-2, 1, 4});
+  MakeZone("right", {2, 3, 8});
+  auto& framing = camera->Object().AddComponent<CameraAdjust>();
+  framing.defaultSettings = CameraSettings{10, {0, 20.5f, -16.8f}};
+  Step();  // the framing starts and frames the camera once
+  camera->GetTransform().SetPosition({0, 41, -16.8f});
+  camera->fieldOfView = 30;
+  GameModeCameraController controller(camera);
+  controller.CaptureCurrentPosition();
+
+  auto there = host->StartRoutine(controller.TransitionToDropZones(zones, 26, -10.5f, 68, 0.5f));
+  EXPECT_EQ(camera->fieldOfView, 10) << "framed before the move";
+  Steps(40);
+  EXPECT_FALSE(there.IsRunning());
+  ExpectNear(CameraPosition(), Vec3(0, 2 + 52, 6 - 10.5f));
+
+  camera->fieldOfView = 30;
+  controller.ForceAdjustCamera();
+  ExpectNear(CameraPosition(), Vec3(0, 20.5f, -16.8f));
+  EXPECT_EQ(camera->fieldOfView, 10) << "the framing, not the captured pose";
 }
 
 }  // namespace
