@@ -172,6 +172,34 @@ TEST(ContentLocationTest, CatalogLocationsStayInsideTheirBaseOrTheCache) {
   }
 }
 
+// One rule for a base: what CheckContentBase passes, the loads under it (a location made from
+// the base through a property) accept too, and what it refuses they refuse.
+TEST(ContentLocationTest, ABaseIsAcceptedExactlyWhenTheLoadsUnderItAreAccepted) {
+  const ContentAddress catalogFolder{ContentAddress::Kind::File, "/data/content/Android"};
+  const std::pair<const char*, bool> cases[] = {
+      {"/data/content", true},
+      {"https://cdn.test/content", true},
+      {"/data/content/Android/..", false},
+      {"/data/x/%2e%2e/content", false},
+      {"https://cdn.test/a/../content", false},
+      {"https://cdn.test/a/%2E%2E/content", false},
+      {"file:///data/content/../content", false},
+      {"/data/con\tent", false},
+  };
+  for (const auto& [base, ok] : cases) {
+    SCOPED_TRACE(base);
+    std::string error;
+    EXPECT_EQ(CheckContentBase(base, error), ok) << error;
+    if (!ok) EXPECT_FALSE(error.empty());
+    std::string filled;
+    ASSERT_TRUE(SubstituteProperties("{AddressablesBaseUrl}/Android/a.bundle", {{"AddressablesBaseUrl", base}},
+                                     filled, error));
+    ContentAddress out;
+    const std::vector<std::string> trusted{base};
+    EXPECT_EQ(ResolveCatalogLocation(filled, catalogFolder, trusted, out, error), ok) << error;
+  }
+}
+
 TEST(ContentLocationTest, PropertiesAreFilledAndUnknownOnesFail) {
   PropertyMap props{{"RemoteBaseUrl", "http://cdn.test"}, {"AddressablesBaseUrl", "/base"}};
   std::string out, error;
