@@ -89,8 +89,8 @@ std::string MakeCatalog(std::size_t bytes) {
   text += R"(], "assets": [)";
   for (int i = 0; text.size() < bytes; ++i)
     text += fmt::format(
-        R"({}{{"key": "Audio/Voice/Round{:05}/IntroClip{:06}", "guid": "{:016x}{:016x}", "type": "clip", )"
-        R"("labels": ["audio", "round-{}"], "bundle": "content-{}", "path": "Audio/Voice/Round{:05}/IntroClip{:06}.ogg", )"
+        R"({}{{"key": "Audio/Voice/Localised/en-GB/Round{:05}/IntroductionClip{:06}", "guid": "{:016x}{:016x}", "type": "clip", )"
+        R"("labels": ["audio", "round-{}"], "bundle": "content-{}", "path": "Audio/Voice/Localised/en-GB/Round{:05}/IntroductionClip{:06}.ogg", )"
         R"("dependencies": []}})",
         i ? ", " : "", i / 40, i, 0xabcdef0000000000ull + static_cast<unsigned>(i), static_cast<unsigned>(i) * 7919u,
         i % 64, i % kBundles, i / 40, i);

@@ -1,6 +1,8 @@
 #include "platform/content/Catalog.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -133,6 +135,7 @@ class StreamReader final : public nlohmann::json_sax<json> {
 
   bool Open(json v) {
     if (!Enter()) return false;
+    if (skip_ > 0) return ++skip_, true;
     if (depth_ == 1) {
       rootIsObject_ = v.is_object();
       return true;
@@ -144,25 +147,30 @@ class StreamReader final : public nlohmann::json_sax<json> {
         (section_ == Section::Bundles ? sawBundles_ : sawAssets_) = true;
         return true;
       }
-      if (section_ == Section::Format || section_ == Section::Version) return Begin(std::move(v));
+      if (section_ == Section::Format) return r_.Fail("/format", "expected a text");
+      if (section_ == Section::Version) return r_.Fail("/version", "expected a whole number");
       return true;  // an unknown field: ignored, its events pass by
     }
     if (depth_ == 3 && (section_ == Section::Bundles || section_ == Section::Assets) && building_.empty())
       return Begin(std::move(v));
     if (building_.empty()) return true;
-    json& placed = Place(std::move(v));
-    building_.push_back(&placed);
+    if (SkipsField()) return skip_ = 1, true;
+    json* placed = Place(std::move(v));
+    if (!placed) return false;
+    building_.push_back(placed);
     return true;
   }
 
   bool Close() {
     --depth_;
+    if (skip_ > 0) return --skip_, true;
     if (building_.empty()) return true;
     building_.pop_back();
     return building_.empty() ? Done() : true;
   }
 
   bool Value(json v) {
+    if (skip_ > 0) return true;
     if (depth_ == 0) return true;  // a bare value at the root: not an object, failed at the end
     if (depth_ == 1) {
       if (!rootIsObject_) return true;
@@ -179,8 +187,17 @@ class StreamReader final : public nlohmann::json_sax<json> {
       entry_ = std::move(v);  // an entry that is not an object: its check says so
       return Done();
     }
-    if (!building_.empty()) Place(std::move(v));
-    return true;
+    if (building_.empty() || SkipsField()) return true;
+    return Place(std::move(v)) != nullptr;
+  }
+
+  // An entry keeps only the fields it is read for, so an entry padded with other data costs
+  // no more than its own fields.
+  bool SkipsField() const {
+    if (building_.size() != 1 || !building_.back()->is_object()) return false;
+    static constexpr std::string_view kFields[] = {"name", "location", "hash",   "size", "key",    "guid",
+                                                   "type", "class",    "bundle", "path", "labels", "dependencies"};
+    return std::find(std::begin(kFields), std::end(kFields), pendingKey_) == std::end(kFields);
   }
 
   bool Begin(json v) {
@@ -189,15 +206,26 @@ class StreamReader final : public nlohmann::json_sax<json> {
     return true;
   }
 
-  json& Place(json v) {
+  // Null past the entry count a list inside an entry may have.
+  json* Place(json v) {
     json& top = *building_.back();
     if (top.is_array()) {
+      if (top.size() >= limits_.maxBundles) {
+        r_.Fail(fmt::format("{}/{}", EntryPath(), fieldKey_), fmt::format("more than {} entries", limits_.maxBundles));
+        return nullptr;
+      }
       top.push_back(std::move(v));
-      return top.back();
+      return &top.back();
     }
+    if (building_.size() == 1) fieldKey_ = pendingKey_;
     json& slot = top[pendingKey_];
     slot = std::move(v);
-    return slot;
+    return &slot;
+  }
+
+  std::string EntryPath() const {
+    return section_ == Section::Bundles ? fmt::format("/bundles/{}", bundles.size())
+                                        : fmt::format("/assets/{}", assets_.size());
   }
 
   static Section SectionOf(const std::string& key) {
@@ -287,10 +315,11 @@ class StreamReader final : public nlohmann::json_sax<json> {
   Reader r_;
   const int maxDepth_;
   int depth_ = 0;
+  int skip_ = 0;  // open levels of a value that is passed by
   bool rootIsObject_ = false;
   bool sawFormat_ = false, sawVersion_ = false, sawBundles_ = false, sawAssets_ = false;
   Section section_ = Section::None;
-  std::string topKey_, pendingKey_, format_;
+  std::string topKey_, pendingKey_, fieldKey_, format_;
   json entry_;                     // the entry being built
   std::vector<json*> building_;    // its open objects and lists, innermost last
   std::vector<Catalog::Asset> assets_;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/activity/AddressablesHandler.h"
@@ -26,6 +28,15 @@ class AddressablesHandlerTest : public hosttest::HostFixture {
     return StepUntil([&] { return t.IsDone(); });
   }
   platform::ContentSystem& Content() { return world->Service<platform::ContentSystem>(); }
+  // For a load that waits on the network thread: frames with real-time pauses, up to 20 s.
+  bool WaitForDownload(const platform::Task<>& t) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!t.IsDone() && std::chrono::steady_clock::now() < until) {
+      Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return t.IsDone();
+  }
 };
 
 TEST_F(AddressablesHandlerTest, OneLoadPerAddressJoinedWhileInFlight) {
@@ -173,7 +184,7 @@ TEST_F(AddressablesHandlerTest, ACatalogDownloadEndsByItsDeadline) {
   server.SetTrickle("/Android/catalog.json", 50);
   AddressablesHandler::SetCatalogDeadlineMs(300);
   auto t = AddressablesHandler::InitializeCatalog(server.BaseUrl());
-  ASSERT_TRUE(WaitFor(t));
+  ASSERT_TRUE(WaitForDownload(t));
   ASSERT_TRUE(t.IsFaulted());
   EXPECT_NE(platform::FailureMessage(t.Error()).find("could not be downloaded: timed out"), std::string::npos)
       << platform::FailureMessage(t.Error());
