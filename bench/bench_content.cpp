@@ -6,6 +6,8 @@
 #include <memory>
 #include <unistd.h>
 
+#include "core/GameComponents.h"
+#include "platform/PlatformComponents.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
@@ -30,6 +32,9 @@ void BM_LoadDefaultCatalogFromFolder(benchmark::State& state) {
   Log::SetConsoleOutput(false);
   Time::UseManualSource();
   MainThreadQueue::Clear();
+  // The templates name the engine's and the game's components, as the host's start-up registers.
+  RegisterPlatformComponents();
+  Quorvel::RegisterGameComponents();
   const fs::path out = fs::temp_directory_path() / ("quorvel_bench_content_" + std::to_string(::getpid()));
   const PackReport report = PackContent(fs::path(QUORVEL_SOURCE_DIR) / "assets", out);
   if (!report.ok) {
@@ -57,7 +62,8 @@ void BM_LoadDefaultCatalogFromFolder(benchmark::State& state) {
     StepUntilDone(*world, c);
     StepUntilDone(*world, t);
     if (!d.Succeeded() || !c.Succeeded() || !t.Succeeded()) {
-      state.SkipWithError("a load failed");
+      const std::string why = "a load failed: " + (!d.Succeeded() ? d.Error() : !c.Succeeded() ? c.Error() : t.Error());
+      state.SkipWithError(why.c_str());
       break;
     }
     loaded = d.Result().size() + c.Result().size() + t.Result().size();

@@ -4,10 +4,13 @@
 #include <map>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "host/activity/Utils.h"
 #include "platform/base/Failure.h"
 #include "platform/base/Log.h"
 #include "platform/base/Profiler.h"
+#include "platform/content/ContentLocation.h"
 #include "platform/content/ContentSystem.h"
 #include "platform/scene/World.h"
 
@@ -30,6 +33,7 @@ struct HandlerState {
   // process, and a catalog load's end must still be seen to drop its stale marker.
   std::vector<platform::ContentHandleBase> handlesUnderWay;
   int generation = 0;  // ReleaseAll calls so far
+  long catalogDeadlineMs = AddressablesHandler::kDefaultCatalogDeadlineMs;
 };
 
 HandlerState& S() {
@@ -45,6 +49,27 @@ platform::ContentSystem* Content() {
 
 std::exception_ptr NoContentSystem() {
   return std::make_exception_ptr(platform::InvalidOperation("AddressablesHandler: there is no world to load content into"));
+}
+
+// Null when the base is one the loads under it accept: the check answers as the loads would, so
+// a base it passes never fails every bundle load later.
+std::exception_ptr RefusedBase(const std::string& base) {
+  std::string why;
+  if (platform::CheckContentBase(base, why)) return nullptr;
+  return std::make_exception_ptr(
+      platform::InvalidOperation(fmt::format("AddressablesHandler: content base '{}' is refused: {}", base, why)));
+}
+
+// Null when a local catalog lies, by its real path, inside its base folder.
+std::exception_ptr CatalogOutsideBase(const std::string& base, const std::string& catalogLocation) {
+  platform::ContentAddress baseAddress, catalogAddress;
+  std::string why;
+  if (!platform::ParseHostLocation(base, baseAddress, why) || baseAddress.IsRemote()) return nullptr;
+  if (platform::ParseHostLocation(catalogLocation, catalogAddress, why) &&
+      platform::IsInsideFolder(catalogAddress.value, baseAddress.value))
+    return nullptr;
+  return std::make_exception_ptr(platform::InvalidOperation(
+      fmt::format("AddressablesHandler: catalog '{}' lies outside the content base '{}'", catalogLocation, base)));
 }
 
 }  // namespace
@@ -111,6 +136,7 @@ platform::Task<> AddressablesHandler::LoadCatalogInternal(std::string url) {
   auto& s = S();
   const int startGeneration = s.generation;
   if (!url.empty() && url.back() == '/') url.pop_back();
+  if (auto refused = RefusedBase(url)) std::rethrow_exception(refused);
   platform::ContentSystem* content = Content();
   if (!content) std::rethrow_exception(NoContentSystem());
   content->SetProperty("AddressablesBaseUrl", url);
@@ -124,8 +150,9 @@ platform::Task<> AddressablesHandler::LoadCatalogInternal(std::string url) {
     content = Content();
     if (!content) std::rethrow_exception(NoContentSystem());
     const std::string location = CatalogLocation(url, Utils::GetPlatform());
+    if (auto outside = CatalogOutsideBase(url, location)) std::rethrow_exception(outside);
     platform::Log::Info("Loading Addressables catalog from: " + location);
-    handle = content->LoadCatalogAsync(location);
+    handle = content->LoadCatalogAsync(location, s.catalogDeadlineMs);
     s.handlesUnderWay.push_back(handle);
   }
   std::exception_ptr failure;
@@ -204,5 +231,9 @@ void AddressablesHandler::ReleaseAll() {
 }
 
 void AddressablesHandler::Reset() { S() = HandlerState{}; }
+
+long AddressablesHandler::CatalogDeadlineMs() { return S().catalogDeadlineMs; }
+
+void AddressablesHandler::SetCatalogDeadlineMs(long ms) { S().catalogDeadlineMs = ms > 0 ? ms : kDefaultCatalogDeadlineMs; }
 
 }  // namespace Vantor::ActivityBridge

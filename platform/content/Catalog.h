@@ -17,6 +17,8 @@ namespace platform {
 class Catalog : public std::enable_shared_from_this<Catalog> {
  public:
   struct Limits {
+    // Far above any real catalog; a larger text is refused before it is parsed, and the content
+    // system refuses a larger file or download before reading it whole.
     std::size_t maxBytes = 32u << 20;
     std::size_t maxAssets = 100000;
     std::size_t maxBundles = 10000;
@@ -37,10 +39,16 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
     std::string hash;      // ContentHash of the bytes; empty when not checked
   };
 
+  Catalog() = default;
+  Catalog(const Catalog&) = delete;  // its look-ups view its own texts
+  Catalog& operator=(const Catalog&) = delete;
+
   static constexpr std::string_view kFormat = "quorvel-content-catalog";
   static constexpr int kVersion = 1;
 
-  // Non-throwing. Null with a message that names the JSON path of the first fault.
+  // Non-throwing. Null with a message that names the JSON path of the first fault. Reads the
+  // parser's events straight into the records (no tree of the whole text), so its peak memory
+  // stays a small multiple of the text's size (bench_catalog_memory).
   static std::shared_ptr<Catalog> Parse(std::string_view text, std::string& error, Limits limits);
   static std::shared_ptr<Catalog> Parse(std::string_view text, std::string& error) { return Parse(text, error, Limits()); }
 
@@ -66,8 +74,12 @@ class Catalog : public std::enable_shared_from_this<Catalog> {
   std::uint64_t id_ = 0;
   std::vector<Asset> assets_;
   std::vector<BundleInfo> bundles_;
-  std::unordered_map<std::string, std::size_t> byKey_, byGuid_, byBundle_;
-  std::unordered_map<std::string, std::vector<std::size_t>> byLabel_;
+  // Builds the look-ups and runs the checks across entries; false with the entry's JSON path.
+  bool Index(std::string& error);
+
+  // Keys view the texts of assets_ and bundles_, which never change after Parse.
+  std::unordered_map<std::string_view, std::size_t> byKey_, byGuid_, byBundle_;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> byLabel_;
 };
 
 }  // namespace platform

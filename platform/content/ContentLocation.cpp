@@ -147,22 +147,31 @@ bool ParseHostLocation(std::string_view location, ContentAddress& out, std::stri
   if (location.empty()) return error = "empty location", false;
   auto scheme = SchemeOf(location);
   if (scheme.empty()) {
+    // The same step rule as the locations read under it: a base the loads would refuse is
+    // refused here, before anything is read from it.
+    if (!CheckSteps(location, location, error)) return false;
     out = {ContentAddress::Kind::File, std::string(location)};
     return true;
   }
   if (IsRemoteLocation(location)) {
+    if (!CheckSteps(location, UrlPath(location), error)) return false;
     out = {ContentAddress::Kind::Remote, std::string(location)};
     return true;
   }
   if (EqualsIgnoreCase(scheme, "file") && location.substr(scheme.size()).starts_with("://")) {
     std::string path;
-    if (!FileUrlPath(location, path, error)) return false;
+    if (!FileUrlPath(location, path, error) || !CheckSteps(location, path, error)) return false;
     out = {ContentAddress::Kind::File, path};
     return true;
   }
   error = fmt::format("location '{}' uses the scheme '{}'; only folders, file:// and http(s):// are read", location,
                       scheme);
   return false;
+}
+
+bool CheckContentBase(std::string_view base, std::string& error) {
+  ContentAddress ignored;
+  return ParseHostLocation(base, ignored, error);
 }
 
 bool ResolveCatalogLocation(std::string_view location, const ContentAddress& catalogFolder,
@@ -193,13 +202,15 @@ bool ResolveCatalogLocation(std::string_view location, const ContentAddress& cat
     path = std::move(joined);
   }
   if (!CheckSteps(location, path, error)) return false;
-  bool inside = !catalogFolder.IsRemote() && IsInsideFolder(path, catalogFolder.value);
-  for (const auto& f : trustedFolders) inside = inside || (!f.empty() && IsInsideFolder(path, f));
+  // Judged (and later read) by its real path, so a symbolic link cannot lead out of the folders.
+  std::string real = RealPath(path);
+  bool inside = !catalogFolder.IsRemote() && IsInsideFolder(real, catalogFolder.value);
+  for (const auto& f : trustedFolders) inside = inside || (!f.empty() && IsInsideFolder(real, f));
   if (!inside) {
     error = fmt::format("location '{}' lies outside the content folder and the download cache", location);
     return false;
   }
-  out = {ContentAddress::Kind::File, std::move(path)};
+  out = {ContentAddress::Kind::File, std::move(real)};
   return true;
 }
 
@@ -210,13 +221,19 @@ bool IsSafeBundleName(std::string_view name) {
   return name.find("..") == std::string_view::npos;
 }
 
-bool IsInsideFolder(std::string_view path, std::string_view folder) {
+std::string RealPath(std::string_view path) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::path p = fs::absolute(fs::path(path), ec).lexically_normal();
-  if (ec) return false;
-  fs::path f = fs::absolute(fs::path(folder), ec).lexically_normal();
-  if (ec) return false;
+  fs::path p = fs::weakly_canonical(fs::absolute(fs::path(path), ec), ec);
+  if (ec) return {};
+  return p.lexically_normal().string();
+}
+
+bool IsInsideFolder(std::string_view path, std::string_view folder) {
+  namespace fs = std::filesystem;
+  const std::string realPath = RealPath(path), realFolder = RealPath(folder);
+  if (realPath.empty() || realFolder.empty()) return false;
+  fs::path p(realPath), f(realFolder);
   auto pi = p.begin();
   for (auto fi = f.begin(); fi != f.end(); ++fi) {
     if (fi->empty()) continue;  // the empty last step of "a/b/"

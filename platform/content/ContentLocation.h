@@ -31,13 +31,20 @@ std::string LocationFolder(std::string_view location);
 std::string JoinLocation(std::string_view base, std::string_view relative);
 
 // A location the host gives (trusted): a folder path, a file:// URL or an http(s) URL.
-// Other schemes are refused.
+// Other schemes are refused, and so is what every location under it would be refused for: a
+// ".." step (also percent-encoded), a backslash or a control character, another machine.
 bool ParseHostLocation(std::string_view location, ContentAddress& out, std::string& error);
 
+// Whether a content base (or catalog location) is one the loads under it accept: the one rule
+// that the catalog handler's check and the content system's loads share (ParseHostLocation's).
+// False with the reason.
+bool CheckContentBase(std::string_view base, std::string& error);
+
 // A location read from a catalog, properties already filled. Relative ones are joined to the
-// catalog's folder. A local result must lie inside the catalog's folder or one of the trusted
-// folders (the cache, local property values); a ".." step, a backslash or a scheme other than
-// http(s) and file is refused.
+// catalog's folder. A local result must lie, by its real path (symbolic links followed), inside
+// the catalog's folder or one of the trusted folders (the cache, local property values); it is
+// given as that real path. A ".." step, a backslash or a scheme other than http(s) and file is
+// refused.
 bool ResolveCatalogLocation(std::string_view location, const ContentAddress& catalogFolder,
                             std::span<const std::string> trustedFolders, ContentAddress& out, std::string& error);
 
@@ -45,7 +52,12 @@ bool ResolveCatalogLocation(std::string_view location, const ContentAddress& cat
 // '.', at most 128 characters.
 bool IsSafeBundleName(std::string_view name);
 
-// True when `path` lies inside `folder` (both made lexically normal first).
+// The absolute path with every symbolic link of its existing part followed, made lexically
+// normal; empty when it cannot be worked out.
+std::string RealPath(std::string_view path);
+
+// True when the real path of `path` lies inside the real path of `folder` (RealPath of both),
+// so a link that leads out of the folder is outside it.
 bool IsInsideFolder(std::string_view path, std::string_view folder);
 
 }  // namespace platform

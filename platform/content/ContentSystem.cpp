@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -32,7 +33,7 @@ namespace {
 
 using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
-constexpr std::uint64_t kMaxCatalogBytes = 32u << 20;
+constexpr std::uint64_t kMaxCatalogBytes = Catalog::Limits{}.maxBytes;
 constexpr std::uint64_t kMaxBundleBytes = 1ull << 30;
 
 template <class F>
@@ -135,6 +136,7 @@ struct ContentCore : std::enable_shared_from_this<ContentCore> {
   std::string cacheFolder;
   std::string startupCatalog;
   HttpOptions http;
+  DownloadDeadlines deadlines;
   std::uint64_t nextCatalogId = 1;
   std::uint64_t nextOperationId = 1;
   std::vector<std::shared_ptr<ContentOperation>> held;  // not yet released, start order
@@ -241,10 +243,19 @@ struct ContentCore : std::enable_shared_from_this<ContentCore> {
     return (std::filesystem::path(cacheFolder) / cacheName).string();
   }
 
+  // The options of one request: the total deadline always set, a shorter one given kept.
+  HttpOptions OptionsWithin(long deadlineMs) const {
+    HttpOptions options = http;
+    if (options.totalTimeoutMs <= 0 || options.totalTimeoutMs > deadlineMs) options.totalTimeoutMs = deadlineMs;
+    return options;
+  }
+
   bool IsCached(const Catalog::BundleInfo& info) const {
     const std::string name = CacheName(info);
     if (memoryCache.count(name)) return true;
     if (cacheFolder.empty()) return false;
+    // A cache entry that is a link out of the cache folder is not read (it is fetched again).
+    if (!IsInsideFolder(CachePath(name), cacheFolder)) return false;
     std::error_code ec;
     auto size = std::filesystem::file_size(CachePath(name), ec);
     return !ec && (info.size == 0 || size == info.size);
@@ -284,7 +295,7 @@ struct ContentCore : std::enable_shared_from_this<ContentCore> {
     if (!cacheFolder.empty() && IsCached(info)) {
       std::vector<std::uint8_t> bytes;
       std::string error;
-      if (ReadFile(CachePath(name), kMaxBundleBytes, bytes, error) && CheckBytes(info, bytes, error)) {
+      if (ReadFile(RealPath(CachePath(name)), kMaxBundleBytes, bytes, error) && CheckBytes(info, bytes, error)) {
         Post([waiter, b = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes))](ContentCore&) {
           waiter(b, {});
         });
@@ -294,7 +305,7 @@ struct ContentCore : std::enable_shared_from_this<ContentCore> {
       std::filesystem::remove(CachePath(name), ec);  // a damaged copy is fetched again
     }
     auto fetch = std::make_shared<Fetch>();
-    HttpOptions options = http;
+    HttpOptions options = OptionsWithin(deadlines.ForBundle(info.size));
     if (info.size != 0) options.maxBodyBytes = std::min<std::size_t>(options.maxBodyBytes, info.size + 1);
     fetch->request = HttpRequest::Get(url, options);
     fetch->size = info.size;
@@ -335,6 +346,7 @@ struct ContentCore : std::enable_shared_from_this<ContentCore> {
     std::filesystem::create_directories(cacheFolder, ec);
     const std::string path = CachePath(name);
     const std::string part = path + ".part";
+    std::filesystem::remove(part, ec);  // a link left in its place is not written through
     {
       std::ofstream out(part, std::ios::binary | std::ios::trunc);
       out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
@@ -584,7 +596,8 @@ struct ContentCore : std::enable_shared_from_this<ContentCore> {
 
   // ------------------------------------------------------------------ catalogs
 
-  void LoadCatalog(const std::shared_ptr<TypedOperation<std::shared_ptr<const Catalog>>>& op, std::string location) {
+  void LoadCatalog(const std::shared_ptr<TypedOperation<std::shared_ptr<const Catalog>>>& op, std::string location,
+                   long deadlineMs) {
     ContentAddress address;
     std::string error;
     if (!ParseHostLocation(location, address, error)) {
@@ -592,7 +605,7 @@ struct ContentCore : std::enable_shared_from_this<ContentCore> {
       return;
     }
     if (address.IsRemote()) {
-      HttpOptions options = http;
+      HttpOptions options = OptionsWithin(deadlineMs > 0 ? deadlineMs : deadlines.catalogMs);
       options.maxBodyBytes = std::min<std::size_t>(options.maxBodyBytes, kMaxCatalogBytes);
       HttpRequest request = HttpRequest::Get(address.value, options);
       Task<HttpResponse> done = request.AsTask();
@@ -699,14 +712,14 @@ ContentHandle<Catalog> ContentSystem::InitializeAsync() {
   if (core_->startupCatalog.empty())
     core_->CompleteLater(op, true, {});
   else
-    core_->LoadCatalog(op, core_->startupCatalog);
+    core_->LoadCatalog(op, core_->startupCatalog, 0);
   return ContentHandle<Catalog>(op);
 }
 
-ContentHandle<Catalog> ContentSystem::LoadCatalogAsync(std::string_view location) {
+ContentHandle<Catalog> ContentSystem::LoadCatalogAsync(std::string_view location, long deadlineMs) {
   auto op = std::make_shared<TypedOperation<std::shared_ptr<const Catalog>>>();
   core_->Register(op, fmt::format("LoadCatalog({})", location));
-  core_->LoadCatalog(op, std::string(location));
+  core_->LoadCatalog(op, std::string(location), deadlineMs);
   return ContentHandle<Catalog>(op);
 }
 
@@ -724,6 +737,25 @@ std::optional<std::string> ContentSystem::GetProperty(std::string_view name) con
 void ContentSystem::SetCacheFolder(std::string folder) { core_->cacheFolder = std::move(folder); }
 const std::string& ContentSystem::CacheFolder() const { return core_->cacheFolder; }
 void ContentSystem::SetHttpOptions(const HttpOptions& options) { core_->http = options; }
+
+void ContentSystem::SetDownloadDeadlines(const DownloadDeadlines& deadlines) {
+  const DownloadDeadlines fallback;
+  auto positive = [](long v, long otherwise) { return v > 0 ? v : otherwise; };
+  core_->deadlines.catalogMs = positive(deadlines.catalogMs, fallback.catalogMs);
+  core_->deadlines.baseMs = positive(deadlines.baseMs, fallback.baseMs);
+  core_->deadlines.msPerMiB = positive(deadlines.msPerMiB, fallback.msPerMiB);
+  core_->deadlines.unknownSizeMs = positive(deadlines.unknownSizeMs, fallback.unknownSizeMs);
+}
+
+const DownloadDeadlines& ContentSystem::Deadlines() const { return core_->deadlines; }
+
+long DownloadDeadlines::ForBundle(std::uint64_t bytes) const {
+  if (bytes == 0) return unknownSizeMs;
+  constexpr std::uint64_t kMiB = 1u << 20;
+  const std::uint64_t mebibytes = (bytes + kMiB - 1) / kMiB;
+  const std::uint64_t ms = static_cast<std::uint64_t>(baseMs) + mebibytes * static_cast<std::uint64_t>(msPerMiB);
+  return static_cast<long>(std::min<std::uint64_t>(ms, std::numeric_limits<long>::max()));
+}
 
 // ---------------------------------------------------------------------- locations
 

@@ -29,6 +29,20 @@ struct ContentKey {
   ResourceLocation location;  // used when valid
 };
 
+// Every catalog and bundle request ends by a total deadline, however slowly its bytes come (the
+// stall timeout alone lets a server that sends a byte a second hold a load for ever). Past it
+// the request fails as a failed download: the catalog load or the bundle load fails with a text
+// that says it timed out.
+struct DownloadDeadlines {
+  long catalogMs = 60000;       // a catalog: its size is not known before it comes
+  long baseMs = 30000;          // a bundle: this much for connecting and the first bytes ...
+  long msPerMiB = 8000;         // ... and this much per MiB of its catalog size (128 KiB/s assumed)
+  long unknownSizeMs = 300000;  // a bundle whose catalog gives no size
+
+  // The deadline of a bundle of `bytes` bytes (0: size unknown), in milliseconds.
+  long ForBundle(std::uint64_t bytes) const;
+};
+
 template <class T>
 using PerAsset = std::function<void(const AssetValue<T>&)>;
 
@@ -41,7 +55,10 @@ using PerAsset = std::function<void(const AssetValue<T>&)>;
 //  - every load returns its own handle, also a second load of the same key; while loaded, one
 //    asset object stands for each key, freed with the last handle that holds it;
 //  - keys are looked up only in the loaded catalogs' key tables, never opened as paths; bundle
-//    locations that would leave the content folder or the download cache are refused;
+//    locations that would leave the content folder or the download cache, also through a
+//    symbolic link, are refused, and a cached file is read only when its real path lies in the
+//    cache folder;
+//  - every download ends by its deadline (DownloadDeadlines);
 //  - downloaded content is data only: it is decoded through bounds-checked readers.
 class ContentSystem final : public FrameService {
  public:
@@ -57,8 +74,11 @@ class ContentSystem final : public FrameService {
   // Completes at the next drain, or when the startup catalog has loaded; fails when it fails.
   ContentHandle<Catalog> InitializeAsync();
   // Loads the catalog at a folder path, file:// or http(s):// location (the full location of
-  // the catalog file) and adds it to the searched locators.
-  ContentHandle<Catalog> LoadCatalogAsync(std::string_view location);
+  // the catalog file) and adds it to the searched locators. A location that CheckContentBase
+  // refuses fails the load. A download ends by `deadlineMs` (0: the catalog deadline of
+  // DownloadDeadlines); a catalog larger than Catalog::Limits::maxBytes is refused before it is
+  // read (a local file by its size, a download once that many bytes have come).
+  ContentHandle<Catalog> LoadCatalogAsync(std::string_view location, long deadlineMs = 0);
   // Forgets every catalog; loaded assets stay loaded until released.
   void ClearResourceLocators();
   std::size_t CatalogCount() const;
@@ -73,7 +93,10 @@ class ContentSystem final : public FrameService {
   // ReleaseAll.
   void SetCacheFolder(std::string folder);
   const std::string& CacheFolder() const;
+  // Options of every request; a total timeout there only shortens the download deadlines.
   void SetHttpOptions(const HttpOptions& options);
+  void SetDownloadDeadlines(const DownloadDeadlines& deadlines);  // every field > 0
+  const DownloadDeadlines& Deadlines() const;
 
   // --- locations. `type` filters by asset kind (data, clip, template, scene) or by a data
   // asset's class; empty takes all.

@@ -34,7 +34,7 @@ struct HttpTestServer::Impl {
   mutable std::mutex mutex;
   std::condition_variable stopping;  // wakes delayed answers at shutdown
   bool stopped = false;
-  std::map<std::string, int> delays, statuses, counts;
+  std::map<std::string, int> delays, statuses, counts, trickles;
   std::map<std::string, std::size_t> truncations;
   std::map<std::string, std::string> redirects;
 
@@ -54,6 +54,7 @@ struct HttpTestServer::Impl {
     int delay = 0, status = 0;
     std::optional<std::size_t> cut;
     std::string redirect;
+    int trickle = 0;
     {
       std::unique_lock lock(mutex);
       ++counts[req.path];
@@ -61,6 +62,7 @@ struct HttpTestServer::Impl {
       if (auto it = statuses.find(req.path); it != statuses.end()) status = it->second;
       if (auto it = truncations.find(req.path); it != truncations.end()) cut = it->second;
       if (auto it = redirects.find(req.path); it != redirects.end()) redirect = it->second;
+      if (auto it = trickles.find(req.path); it != trickles.end()) trickle = it->second;
       if (delay > 0)
         stopping.wait_for(lock, std::chrono::milliseconds(delay), [this] { return stopped; });
       if (stopped) {
@@ -84,6 +86,19 @@ struct HttpTestServer::Impl {
       return;
     }
     res.status = 200;
+    if (trickle > 0) {
+      auto data = std::make_shared<std::string>(std::move(*body));
+      res.set_content_provider(data->size(), "application/octet-stream",
+                               [this, data, trickle](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 {
+                                   std::unique_lock lock(mutex);
+                                   stopping.wait_for(lock, std::chrono::milliseconds(trickle), [this] { return stopped; });
+                                   if (stopped) return false;
+                                 }
+                                 return sink.write(data->data() + offset, 1);
+                               });
+      return;
+    }
     if (!cut || *cut >= body->size()) {
       res.set_content(std::move(*body), "application/octet-stream");
       return;
@@ -140,6 +155,10 @@ void HttpTestServer::SetTruncate(const std::string& path, std::size_t bytes) {
   std::lock_guard lock(impl_->mutex);
   impl_->truncations[path] = bytes;
 }
+void HttpTestServer::SetTrickle(const std::string& path, int intervalMs) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->trickles[path] = intervalMs;
+}
 void HttpTestServer::SetRedirect(const std::string& path, const std::string& location) {
   std::lock_guard lock(impl_->mutex);
   impl_->redirects[path] = location;
@@ -150,6 +169,7 @@ void HttpTestServer::ClearBehaviour() {
   impl_->delays.clear();
   impl_->statuses.clear();
   impl_->truncations.clear();
+  impl_->trickles.clear();
 }
 int HttpTestServer::RequestCount(const std::string& path) const {
   std::lock_guard lock(impl_->mutex);

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/activity/AddressablesHandler.h"
 #include "host/activity/Utils.h"
 #include "platform/content/DataAsset.h"
 #include "tests/host/HostTestSupport.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -23,6 +28,15 @@ class AddressablesHandlerTest : public hosttest::HostFixture {
     return StepUntil([&] { return t.IsDone(); });
   }
   platform::ContentSystem& Content() { return world->Service<platform::ContentSystem>(); }
+  // For a load that waits on the network thread: frames with real-time pauses, up to 20 s.
+  bool WaitForDownload(const platform::Task<>& t) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!t.IsDone() && std::chrono::steady_clock::now() < until) {
+      Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return t.IsDone();
+  }
 };
 
 TEST_F(AddressablesHandlerTest, OneLoadPerAddressJoinedWhileInFlight) {
@@ -132,6 +146,50 @@ TEST_F(AddressablesHandlerTest, AFailedInitialisationFailsTheWaitingAndEveryLate
   EXPECT_TRUE(later.IsFaulted());
   EXPECT_EQ(platform::FailureMessage(later.Error()), platform::FailureMessage(first.Error()));
   EXPECT_EQ(log.Count(LogType::Log, kLoadingLine), 0);
+}
+
+// The check refuses what the bundle loads would refuse: a ".." base whose catalog could be
+// read would report success and then fail every load of the start.
+TEST_F(AddressablesHandlerTest, ABaseTheLoadsWouldRefuseFailsTheCheckWithoutLoading) {
+  LogCapture log;
+  for (const std::string& bad : {base + "/Android/..", base + "/Android/%2e%2e", std::string("http://127.0.0.1:9/a/../b")}) {
+    SCOPED_TRACE(bad);
+    auto t = AddressablesHandler::InitializeCatalog(bad);
+    ASSERT_TRUE(WaitFor(t));
+    ASSERT_TRUE(t.IsFaulted());
+    EXPECT_NE(platform::FailureMessage(t.Error()).find("is refused"), std::string::npos)
+        << platform::FailureMessage(t.Error());
+  }
+  EXPECT_EQ(log.Count(LogType::Log, kLoadingLine), 0);
+  EXPECT_EQ(Content().CatalogCount(), 0u);
+}
+
+// A local catalog reached through a link out of its base folder is not read.
+TEST_F(AddressablesHandlerTest, ACatalogLinkedOutOfItsBaseIsRefused) {
+  testsupport::TempFolder other;
+  std::filesystem::create_directory_symlink(temp.Path() / "Android", other / "Android");
+  auto t = AddressablesHandler::InitializeCatalog(other.Path().string());
+  ASSERT_TRUE(WaitFor(t));
+  ASSERT_TRUE(t.IsFaulted());
+  EXPECT_NE(platform::FailureMessage(t.Error()).find("lies outside the content base"), std::string::npos)
+      << platform::FailureMessage(t.Error());
+  EXPECT_EQ(Content().CatalogCount(), 0u);
+}
+
+// A catalog download has a total deadline, so a server that trickles bytes fails the check.
+TEST_F(AddressablesHandlerTest, ACatalogDownloadEndsByItsDeadline) {
+  EXPECT_EQ(AddressablesHandler::CatalogDeadlineMs(), AddressablesHandler::kDefaultCatalogDeadlineMs);
+  EXPECT_EQ(AddressablesHandler::kDefaultCatalogDeadlineMs, 60000);
+  testsupport::HttpTestServer server(temp.Path());
+  server.SetTrickle("/Android/catalog.json", 50);
+  AddressablesHandler::SetCatalogDeadlineMs(300);
+  auto t = AddressablesHandler::InitializeCatalog(server.BaseUrl());
+  ASSERT_TRUE(WaitForDownload(t));
+  ASSERT_TRUE(t.IsFaulted());
+  EXPECT_NE(platform::FailureMessage(t.Error()).find("could not be downloaded: timed out"), std::string::npos)
+      << platform::FailureMessage(t.Error());
+  AddressablesHandler::SetCatalogDeadlineMs(0);
+  EXPECT_EQ(AddressablesHandler::CatalogDeadlineMs(), AddressablesHandler::kDefaultCatalogDeadlineMs);
 }
 
 TEST_F(AddressablesHandlerTest, ThePlatformFolderFollowsTheRunningSystem) {

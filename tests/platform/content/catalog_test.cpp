@@ -67,6 +67,35 @@ TEST(CatalogTest, FaultsNameTheirJsonPath) {
   }
 }
 
+// Read as a stream: the fields may come in any order, unknown ones (also nested, also inside
+// entries) are passed by, and a faulty text still names the entry's path.
+TEST(CatalogTest, FieldsInAnyOrderAndUnknownOnesPassedBy) {
+  std::string error;
+  auto c = Catalog::Parse(R"({"assets": [{"extra": {"deep": [[1, 2], {"k": null}]}, "key": "k", "type": "data",
+                                          "bundle": "b", "path": "p", "labels": ["l"]}],
+                              "meta": [{"x": [1, 2, 3]}], "bundles": [{"name": "b", "location": "b.bundle", "more": [1]}],
+                              "version": 1, "format": "quorvel-content-catalog"})",
+                          error);
+  ASSERT_NE(c, nullptr) << error;
+  ASSERT_NE(c->FindKey("k"), nullptr);
+  EXPECT_EQ(c->FindKey("k")->bundle, "b");
+  EXPECT_EQ(c->WithLabel("l").size(), 1u);
+
+  const std::pair<std::string, const char*> cases[] = {
+      {R"({"format": {"a": 1}, "version": 1, "bundles": [], "assets": []})", "/format: expected a text"},
+      {R"({"format": "quorvel-content-catalog", "version": [1], "bundles": [], "assets": []})", "/version"},
+      {R"({"version": 1, "bundles": [], "assets": []})", "missing \"format\""},
+      {R"({"format": "quorvel-content-catalog", "version": 1, "assets": []})", "/bundles: expected a list"},
+      {CatalogWith(kBundle, "[3]"), "/assets/0: expected an object"},
+      {CatalogWith(kBundle, R"([{"key": "k", "type": "data", "bundle": "b", "path": "p"}, 7])"), "/assets/1"},
+  };
+  for (const auto& [text, part] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Catalog::Parse(text, error), nullptr);
+    EXPECT_NE(error.find(part), std::string::npos) << error;
+  }
+}
+
 TEST(CatalogTest, LimitsBoundWhatIsRead) {
   std::string deep(100, '[');
   deep += std::string(100, ']');
@@ -81,6 +110,20 @@ TEST(CatalogTest, LimitsBoundWhatIsRead) {
                            error, small),
             nullptr);
   EXPECT_NE(error.find("more than 1 assets"), std::string::npos) << error;
+
+  // A list inside an entry is cut off at its limit while it is read, not after.
+  small = Catalog::Limits{};
+  small.maxBundles = 3;
+  EXPECT_EQ(Catalog::Parse(CatalogWith(kBundle, R"([{"key": "a", "type": "data", "bundle": "b", "path": "a",
+                                                     "dependencies": ["b", "b", "b", "b", "b"]}])"),
+                           error, small),
+            nullptr);
+  EXPECT_NE(error.find("/assets/0/dependencies: more than 3 entries"), std::string::npos) << error;
+
+  small = Catalog::Limits{};
+  small.maxBytes = 16;
+  EXPECT_EQ(Catalog::Parse(CatalogWith(kBundle, "[]"), error, small), nullptr);
+  EXPECT_NE(error.find("larger than the limit of 16 bytes"), std::string::npos) << error;
 }
 
 std::shared_ptr<const std::vector<std::uint8_t>> Share(std::vector<std::uint8_t> b) {
@@ -169,6 +212,34 @@ TEST(ContentLocationTest, CatalogLocationsStayInsideTheirBaseOrTheCache) {
       EXPECT_EQ(out.value, c.result);
     else
       EXPECT_NE(error.find(c.result), std::string::npos) << error;
+  }
+}
+
+// One rule for a base: what CheckContentBase passes, the loads under it (a location made from
+// the base through a property) accept too, and what it refuses they refuse.
+TEST(ContentLocationTest, ABaseIsAcceptedExactlyWhenTheLoadsUnderItAreAccepted) {
+  const ContentAddress catalogFolder{ContentAddress::Kind::File, "/data/content/Android"};
+  const std::pair<const char*, bool> cases[] = {
+      {"/data/content", true},
+      {"https://cdn.test/content", true},
+      {"/data/content/Android/..", false},
+      {"/data/x/%2e%2e/content", false},
+      {"https://cdn.test/a/../content", false},
+      {"https://cdn.test/a/%2E%2E/content", false},
+      {"file:///data/content/../content", false},
+      {"/data/con\tent", false},
+  };
+  for (const auto& [base, ok] : cases) {
+    SCOPED_TRACE(base);
+    std::string error;
+    EXPECT_EQ(CheckContentBase(base, error), ok) << error;
+    if (!ok) EXPECT_FALSE(error.empty());
+    std::string filled;
+    ASSERT_TRUE(SubstituteProperties("{AddressablesBaseUrl}/Android/a.bundle", {{"AddressablesBaseUrl", base}},
+                                     filled, error));
+    ContentAddress out;
+    const std::vector<std::string> trusted{base};
+    EXPECT_EQ(ResolveCatalogLocation(filled, catalogFolder, trusted, out, error), ok) << error;
   }
 }
 

@@ -163,6 +163,26 @@ TEST_F(ContentSystemTest, CatalogThatCannotBeReadFailsItsLoad) {
   EXPECT_EQ(content->CatalogCount(), 1u);
 }
 
+// A catalog past the reader's size limit is refused before it is read: a local file by its
+// size, a download by its declared length.
+TEST_F(ContentSystemTest, CatalogPastTheSizeLimitIsRefusedBeforeItIsRead) {
+  const auto limit = Catalog::Limits{}.maxBytes;
+  WriteText(temp / "huge/catalog.json", "{");
+  std::filesystem::resize_file(temp / "huge/catalog.json", limit + 1);  // sparse: nothing to read
+  testsupport::HttpTestServer server(temp / "huge");
+  const std::pair<std::string, const char*> cases[] = {
+      {(temp / "huge/catalog.json").string(), "is larger than"},
+      {server.Url("/catalog.json"), "larger than the 32 MiB limit"},
+  };
+  for (const auto& [location, part] : cases) {
+    SCOPED_TRACE(location);
+    auto h = content->LoadCatalogAsync(location);
+    ASSERT_TRUE(StepUntilDone(h));
+    EXPECT_TRUE(h.Failed());
+    EXPECT_NE(h.Error().find(part), std::string::npos) << h.Error();
+  }
+}
+
 // Every load has its own handle; the asset is one object while loaded and goes with its last
 // handle. A second release fails and frees nothing.
 TEST_F(ContentSystemTest, HandlesShareOneAssetAndReleaseFreesItWithTheLastHandle) {
@@ -269,6 +289,97 @@ TEST_F(ContentSystemTest, BundleLocationsOutsideTheBaseAreRefused) {
     EXPECT_TRUE(h.Failed());
     EXPECT_NE(h.Error().find(part), std::string::npos) << h.Error();
   }
+}
+
+// Symbolic links are followed before the folder check: a link out of the content folder (to a
+// file, through a folder, to a system file) is refused; a link that stays inside is read.
+TEST_F(ContentSystemTest, BundleLocationsLinkedOutOfTheBaseAreRefused) {
+  namespace fs = std::filesystem;
+  const auto catalogText = ReadText(temp / "out/catalog.json");
+  WriteText(temp / "outside/config.bundle", ReadText(temp / "out/bundles/config.bundle"));
+  fs::create_symlink(temp / "outside/config.bundle", temp / "out/linked-file.bundle");
+  fs::create_directory_symlink(temp / "outside", temp / "out/linked-folder");
+  fs::create_symlink("/etc/passwd", temp / "out/system.bundle");
+  fs::create_symlink(temp / "out/bundles/config.bundle", temp / "out/inside.bundle");
+  const std::pair<std::string, const char*> cases[] = {
+      {"linked-file.bundle", "outside the content folder"},
+      {"linked-folder/config.bundle", "outside the content folder"},
+      {"system.bundle", "outside the content folder"},
+      {"inside.bundle", nullptr},
+  };
+  for (const auto& [location, part] : cases) {
+    SCOPED_TRACE(location);
+    auto doc = nlohmann::json::parse(catalogText);
+    for (auto& b : doc["bundles"])
+      if (b["name"] == "config") b["location"] = location;
+    WriteText(temp / "out/linked-catalog.json", doc.dump());
+    ResetWorld();
+    content = &world->Service<ContentSystem>();
+    LoadCatalog((temp / "out/linked-catalog.json").string());
+    auto h = content->LoadAsset<DataAsset>("Config/Tuning");
+    ASSERT_TRUE(StepUntilDone(h));
+    if (!part) {
+      EXPECT_TRUE(h.Succeeded()) << h.Error();
+      continue;
+    }
+    EXPECT_TRUE(h.Failed());
+    EXPECT_NE(h.Error().find(part), std::string::npos) << h.Error();
+  }
+}
+
+// A cache entry that is a link out of the cache folder is not read: the bundle is fetched again
+// and the link replaced, the file it pointed at left as it was.
+TEST_F(ContentSystemTest, CacheEntryLinkedOutOfTheCacheIsFetchedAgain) {
+  namespace fs = std::filesystem;
+  testsupport::HttpTestServer server(temp / "out");
+  content->SetCacheFolder((temp / "cache").string());
+  LoadCatalog(server.Url("/catalog.json"));
+  const auto* info = content->Locate("Config/Tuning").at(0).catalog->FindBundle("config");
+  ASSERT_NE(info, nullptr);
+  WriteText(temp / "outside/config.bundle", ReadText(temp / "out/bundles/config.bundle"));
+  fs::create_directories(temp / "cache");
+  const fs::path entry = temp / "cache" / (info->name + "." + info->hash + ".bundle");
+  fs::create_symlink(temp / "outside/config.bundle", entry);
+
+  auto h = content->LoadAsset<DataAsset>("Config/Tuning");
+  ASSERT_TRUE(StepUntilDone(h));
+  EXPECT_TRUE(h.Succeeded()) << h.Error();
+  EXPECT_EQ(server.RequestCount("/bundles/config.bundle"), 1);
+  EXPECT_FALSE(fs::is_symlink(entry));
+  EXPECT_TRUE(fs::exists(temp / "outside/config.bundle"));
+}
+
+// Every download has a total deadline: a server that trickles a byte now and then fails the
+// catalog load and the bundle load as timed out instead of holding them for ever.
+TEST_F(ContentSystemTest, DownloadsEndByTheirDeadlineHoweverSlowlyBytesCome) {
+  const DownloadDeadlines defaults;
+  EXPECT_EQ(content->Deadlines().catalogMs, defaults.catalogMs) << "a fresh system applies the defaults";
+  EXPECT_EQ(defaults.catalogMs, 60000);
+  EXPECT_EQ(defaults.ForBundle(0), defaults.unknownSizeMs);
+  EXPECT_EQ(defaults.ForBundle(1), defaults.baseMs + defaults.msPerMiB);
+  EXPECT_EQ(defaults.ForBundle((3u << 20) + 1), defaults.baseMs + 4 * defaults.msPerMiB);
+
+  testsupport::HttpTestServer server(temp / "out");
+  DownloadDeadlines quick;
+  quick.catalogMs = 400;
+  quick.baseMs = 400;
+  quick.msPerMiB = 1;
+  quick.unknownSizeMs = 400;
+  content->SetDownloadDeadlines(quick);
+  server.SetTrickle("/catalog.json", 50);
+  auto catalog = content->LoadCatalogAsync(server.Url("/catalog.json"));
+  ASSERT_TRUE(StepUntilDone(catalog));
+  EXPECT_TRUE(catalog.Failed());
+  EXPECT_NE(catalog.Error().find("could not be downloaded: timed out"), std::string::npos) << catalog.Error();
+
+  server.ClearBehaviour();
+  LoadCatalog(server.Url("/catalog.json"));
+  server.SetTrickle("/bundles/config.bundle", 50);
+  auto asset = content->LoadAsset<DataAsset>("Config/Tuning");
+  ASSERT_TRUE(StepUntilDone(asset));
+  EXPECT_TRUE(asset.Failed());
+  EXPECT_NE(asset.Error().find("download of bundle 'config'"), std::string::npos) << asset.Error();
+  EXPECT_NE(asset.Error().find("timed out"), std::string::npos) << asset.Error();
 }
 
 // "{Name}" is filled when a location is resolved, so a base set after the catalog loaded counts.
