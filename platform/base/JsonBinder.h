@@ -48,6 +48,9 @@ bool ParseJson(std::string_view text, JsonValue& out, std::string& error, int ma
 // The member of an object for a property name: the exact name wins, else the first that differs
 // only in case; null when there is none.
 const JsonValue* FindMemberIgnoreCase(const JsonValue& object, std::string_view name);
+inline JsonValue* FindMemberIgnoreCase(JsonValue& object, std::string_view name) {
+  return const_cast<JsonValue*>(FindMemberIgnoreCase(std::as_const(object), name));
+}
 
 // Describe a record by specialising JsonSchema:
 //   template <> struct platform::JsonSchema<Item> {
