@@ -2,14 +2,23 @@
 
 #include <exception>
 
+#include <fmt/format.h>
+
 namespace Quorvel {
+
+std::string CidWrapper::SizeFailure(std::size_t bytes) {
+  if (bytes <= kMaxDocumentBytes) return {};
+  return fmt::format("The start document is {} bytes long; a start document may be at most {} bytes.", bytes,
+                     kMaxDocumentBytes);
+}
 
 CidWrapper::Read CidWrapper::ReadDocument(std::string_view json) {
   Read result;
+  result.error = SizeFailure(json.size());
+  if (!result.error.empty()) return result;
   try {
-    platform::JsonValue doc;
-    if (!platform::ParseJson(json, doc, result.error)) return result;
-    auto wrapper = platform::BindJson<CidWrapper>(doc);
+    // The wrapper's read binds only its two keys and skips the rest of the text.
+    auto wrapper = platform::ReadJson<CidWrapper>(json);
     if (!wrapper.ok) {
       result.error = std::move(wrapper.error);
       return result;
@@ -22,7 +31,7 @@ CidWrapper::Read CidWrapper::ReadDocument(std::string_view json) {
       return result;
     }
     // A bare level definition: the same text read as the root itself.
-    auto root = platform::BindJson<CidRoot>(doc);
+    auto root = platform::ReadJson<CidRoot>(json);
     if (!root.ok) {
       result.error = std::move(root.error);
       return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,9 +23,17 @@ struct CidWrapper {
     std::string baseCdnPath;              // only a non-empty one beginning with "http"
     std::string error;
   };
+  // A real start document is a few kilobytes. Past this size the text is refused before it is
+  // read, as an unreadable document: a bound on the memory a read may take, far above any level,
+  // not a judgement of the host.
+  static constexpr std::size_t kMaxDocumentBytes = std::size_t{64} << 20;
+
   // Reads the text as a start document; when it has no "activity_info" object, reads the whole
-  // text as a bare level definition without base address. Never throws; safe on any thread.
+  // text as a bare level definition without base address. The records are bound straight from
+  // the parser's events. Never throws; safe on any thread.
   static Read ReadDocument(std::string_view json);
+  // The refusal of a text longer than kMaxDocumentBytes; empty for one within it.
+  static std::string SizeFailure(std::size_t bytes);
 };
 
 }  // namespace Quorvel

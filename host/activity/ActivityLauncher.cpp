@@ -66,6 +66,8 @@ platform::Task<> ActivityLauncher::StartActivityAsync(std::string engineType, st
     platform::ProfileScope scope(s_StartActivitySync);
     try {
       activity = GetActivityEntrypoint(engineType, activityStartResponse);
+      // The entry point keeps its own copy; this frame lives as long as the launch.
+      std::string().swap(activityStartResponse);
     } catch (...) {
       // A start document that cannot be read: nothing starts, the view stays hidden.
       platform::LogFailure(std::current_exception());

@@ -22,7 +22,9 @@ class ActivityPayloadStore {
   static bool TryConsume(std::string& json);
 
   // Pure parse with the start-document rule: touches no stored state, logs nothing, never
-  // throws (an unreadable document is a DeserializationError). Any thread.
+  // throws (an unreadable document is a DeserializationError, and so is one longer than
+  // CidWrapper::kMaxDocumentBytes, refused unread). The records are bound from the parser's
+  // events without a value tree of the text. Any thread.
   static CidPayloadParseResult ParseCidJsonString(std::string_view json);
   // The same parse on a thread-pool thread, which works on its own copy of the text. The task
   // completes on the main thread at a queue drain; commit its result there.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,16 +30,24 @@ class ActivityStartPayload {
   T activityInfo_;
 };
 
+// A real start document is a few kilobytes. Past this size it is refused before it is read, as
+// a document that cannot be read: a bound on the memory a read may take, far above any level.
+inline constexpr std::size_t kMaxStartDocumentBytes = std::size_t{64} << 20;
+
 namespace detail {
 
 struct StartDocumentParts {
   std::string baseCdnPath;
-  platform::JsonValue activityInfo;  // null when missing
+  // Null when missing. Without keepActivityInfo only its kind is kept (an empty object or array).
+  platform::JsonValue activityInfo;
 };
 
 // Reads the framework's two keys without throwing. False, with an error, for a text that is not
-// JSON or not an object; true with no parts for an empty text or the JSON null.
-bool ReadStartDocument(std::string_view text, std::optional<StartDocumentParts>& out, std::string& error);
+// JSON or not an object, or one longer than kMaxStartDocumentBytes; true with no parts for an
+// empty text or the JSON null. Without keepActivityInfo the text is read from the parser's
+// events and nothing of "activity_info" is kept but its kind.
+bool ReadStartDocument(std::string_view text, std::optional<StartDocumentParts>& out, std::string& error,
+                       bool keepActivityInfo = true);
 
 template <class T, class = void>
 struct HasJsonSchema : std::false_type {};
@@ -54,7 +63,7 @@ template <class T>
 bool ReadActivityStartPayload(std::string_view text, std::optional<ActivityStartPayload<T>>& out, std::string& error) {
   out.reset();
   std::optional<detail::StartDocumentParts> parts;
-  if (!detail::ReadStartDocument(text, parts, error)) return false;
+  if (!detail::ReadStartDocument(text, parts, error, detail::HasJsonSchema<T>::value)) return false;
   if (!parts) return true;
   T info{};
   if constexpr (detail::HasJsonSchema<T>::value) {

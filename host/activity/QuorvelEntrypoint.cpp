@@ -94,7 +94,8 @@ platform::Task<> QuorvelEntrypoint::Start() {
   _isStarted = true;
   {
     platform::ProfileScope scope(s_StartPayloadStore);
-    ActivityPayloadStore::Set(_rawPayloadJson);
+    // Start runs once: the store takes the entry point's copy of the document.
+    ActivityPayloadStore::Set(std::move(_rawPayloadJson));
   }
   platform::World* world = platform::World::Current();
   if (!world) co_return;

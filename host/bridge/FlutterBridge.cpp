@@ -129,6 +129,8 @@ platform::Task<> FlutterBridge::ReceiveMessageAsync(std::string text) {
       platform::Log::Error("Could not parse message as a Flutter command. Original message: " + text);
       co_return;
     }
+    // The message now holds what the text said; a start document is not kept twice.
+    std::string().swap(text);
     if (read.status == MessageReadStatus::Failed) {
       LogUnhandled(read.failure);
       co_return;
@@ -151,7 +153,9 @@ platform::Task<> FlutterBridge::ReceiveMessageAsync(std::string text) {
       if (cdnPath) {
         if (auto* launcher = GetComponent<FlutterLumoIntegration::ActivityLauncher>()) {
           // The start runs on by itself and is never answered.
-          launcher->StartActivity(TextOf(*engineType), TextOf(*startResponse), TextOf(*cdnPath), [self] {
+          // The start document is moved on, not copied.
+          std::string document = std::move(*message.Payload->Find("activityStartResponse")).value_or(std::string());
+          launcher->StartActivity(TextOf(*engineType), std::move(document), TextOf(*cdnPath), [self] {
             return self ? self->OnActivityCompleted() : platform::Task<>::Completed();
           });
         }

@@ -1,5 +1,7 @@
 #include "host/bridge/MarshalledMessage.h"
 
+#include <fmt/format.h>
+
 #include "host/bridge/JsonEscape.h"
 #include "platform/base/JsonBinder.h"
 #include "platform/base/TextForms.h"
@@ -26,14 +28,15 @@ MessageRead Fail(std::string message) {
   return r;
 }
 
-// A text value: strings as they are, numbers and booleans as their JSON text, null as missing.
-bool ReadText(const platform::JsonValue& v, std::optional<std::string>& out) {
+// A text value: strings as they are (moved out of the tree, which is dropped after the read),
+// numbers and booleans as their JSON text, null as missing.
+bool ReadText(platform::JsonValue& v, std::optional<std::string>& out) {
   if (v.is_null()) {
     out.reset();
     return true;
   }
   if (v.is_string()) {
-    out = v.get_ref<const std::string&>();
+    out = std::move(v.get_ref<std::string&>());
     return true;
   }
   if (v.is_number() || v.is_boolean()) {
@@ -70,6 +73,9 @@ std::string MarshalledMessage::ToJson() const {
 }
 
 MessageRead MarshalledMessage::Read(std::string_view text) {
+  if (text.size() > kMaxMessageBytes)
+    return Fail(fmt::format("The host message is {} bytes long; a host message may be at most {} bytes.", text.size(),
+                            kMaxMessageBytes));
   if (platform::Trim(text).empty()) return {};
   platform::JsonValue root;
   std::string error;
@@ -79,11 +85,11 @@ MessageRead MarshalledMessage::Read(std::string_view text) {
 
   MessageRead result;
   result.status = MessageReadStatus::Message;
-  if (const auto* action = platform::FindMemberIgnoreCase(root, "action")) {
+  if (auto* action = platform::FindMemberIgnoreCase(root, "action")) {
     if (!ReadText(*action, result.message.Action))
       return Fail(std::string("Cannot read ") + KindOf(*action) + " as a text. Path 'action'.");
   }
-  if (const auto* payload = platform::FindMemberIgnoreCase(root, "payload"); payload && !payload->is_null()) {
+  if (auto* payload = platform::FindMemberIgnoreCase(root, "payload"); payload && !payload->is_null()) {
     if (!payload->is_object()) return Fail(std::string("Cannot read ") + KindOf(*payload) + " as a payload. Path 'payload'.");
     MessagePayload values;
     for (auto it = payload->begin(); it != payload->end(); ++it) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <optional>
 #include <string>
@@ -52,9 +53,13 @@ class MarshalledMessage {
   // {"action":"flutter-bridge-ready","payload":{"lumo_timestamp_ms":"1532"}}
   virtual std::string ToJson() const;
 
+  // Room for a start document at its own size bound even with many of its characters escaped;
+  // a longer text fails unread. A bound on the memory a read may take, far above real messages.
+  static constexpr std::size_t kMaxMessageBytes = std::size_t{128} << 20;
+
   // Reads a host message without throwing. Keys match "action" and "payload" exactly, or else
   // in any letter case; other keys are ignored. A number or boolean reads as its JSON text;
-  // an object or array where a text belongs fails the message. Nesting is limited.
+  // an object or array where a text belongs fails the message. Nesting and length are limited.
   static MessageRead Read(std::string_view text);
 
   // The payload value of a key; null, with `failure` set, when there is no payload or no such

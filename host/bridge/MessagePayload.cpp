@@ -1,6 +1,7 @@
 #include "host/bridge/MessagePayload.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Mirelo::FlutterUtilities {
 
@@ -22,6 +23,10 @@ const MessagePayload::Value* MessagePayload::Find(std::string_view key) const {
   for (const auto& e : entries_)
     if (e.first == key) return &e.second;
   return nullptr;
+}
+
+MessagePayload::Value* MessagePayload::Find(std::string_view key) {
+  return const_cast<Value*>(std::as_const(*this).Find(key));
 }
 
 bool MessagePayload::Remove(std::string_view key) {

@@ -25,6 +25,8 @@ class MessagePayload {
   bool Contains(std::string_view key) const { return Find(key) != nullptr; }
   // The value of a key, or null when the key is not there.
   const Value* Find(std::string_view key) const;
+  // The same, to move a large value out instead of copying it.
+  Value* Find(std::string_view key);
   bool Remove(std::string_view key);
 
   std::size_t Size() const { return entries_.size(); }

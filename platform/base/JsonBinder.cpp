@@ -74,7 +74,91 @@ class DomBuilder final : public nlohmann::json_sax<JsonValue> {
   std::string error_;
 };
 
+// Hands parser events to the frames of a streamed read. Containers nobody binds are skipped
+// by counting, so only the frames of bound values exist at any time.
+class FrameDriver final : public nlohmann::json_sax<JsonValue> {
+ public:
+  FrameDriver(detail::JsonFrame& root, int maxDepth) : root_(root), maxDepth_(maxDepth) {}
+
+  bool null() override { return Put(JsonValue(nullptr)); }
+  bool boolean(bool b) override { return Put(JsonValue(b)); }
+  bool number_integer(number_integer_t n) override { return Put(JsonValue(n)); }
+  bool number_unsigned(number_unsigned_t n) override { return Put(JsonValue(n)); }
+  bool number_float(number_float_t d, const string_t&) override { return Put(JsonValue(d)); }
+  bool string(string_t& s) override { return skip_ > 0 || Put(JsonValue(std::move(s))); }
+  bool binary(binary_t&) override {
+    error_ = "Binary values are not JSON text.";
+    return false;
+  }
+  bool start_object(std::size_t) override { return Open(true); }
+  bool key(string_t& k) override {
+    if (skip_ == 0) Top().Key(k);
+    return true;
+  }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override { return Open(false); }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+    error_ = ex.what();
+    return false;
+  }
+
+  const std::string& Error() const { return error_; }
+
+ private:
+  detail::JsonFrame& Top() { return stack_.empty() ? root_ : *stack_.back(); }
+  bool Put(JsonValue v) {
+    if (skip_ == 0) Top().Scalar(v);
+    return true;
+  }
+  bool Open(bool object) {
+    if (static_cast<int>(stack_.size()) + skip_ >= maxDepth_) {
+      error_ = "The JSON text nests deeper than " + std::to_string(maxDepth_) + " levels.";
+      return false;
+    }
+    if (skip_ > 0) {
+      ++skip_;
+      return true;
+    }
+    std::unique_ptr<detail::JsonFrame> frame = Top().Open(object);
+    if (frame)
+      stack_.push_back(std::move(frame));
+    else
+      skip_ = 1;
+    return true;
+  }
+  bool Close() {
+    if (skip_ > 0) {
+      --skip_;
+      return true;
+    }
+    std::unique_ptr<detail::JsonFrame> child = std::move(stack_.back());
+    stack_.pop_back();
+    Top().ChildClosed(*child);
+    return true;
+  }
+
+  detail::JsonFrame& root_;
+  int maxDepth_;
+  std::vector<std::unique_ptr<detail::JsonFrame>> stack_;
+  int skip_ = 0;  // depth inside a skipped container
+  std::string error_;
+};
+
 }  // namespace
+
+namespace detail {
+
+bool RunJsonFrames(std::string_view text, JsonFrame& root, std::string& error, int maxDepth) {
+  FrameDriver driver(root, maxDepth);
+  // Comments are not JSON; strict: nothing may follow the value.
+  if (JsonValue::sax_parse(text.begin(), text.end(), &driver, JsonValue::input_format_t::json, true, false))
+    return true;
+  error = driver.Error().empty() ? std::string("The JSON text could not be read.") : driver.Error();
+  return false;
+}
+
+}  // namespace detail
 
 bool ParseJson(std::string_view text, JsonValue& out, std::string& error, int maxDepth) {
   out = JsonValue();

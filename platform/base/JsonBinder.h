@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,13 +22,18 @@
 //  - a missing key, and a value equal to its type's default (0, false, null), leave the
 //    record's own default in place;
 //  - std::optional<int/bool/...> fields default to null, so an explicit 0 or false is read;
-//  - enumerations read a name in any case, or the number of a defined enumerator; anything
-//    else leaves the default;
+//  - enumerations read a name in any case, or the number of a defined enumerator; another
+//    name or whole number, and null, leave the default; an object, array, boolean or fraction
+//    fails;
 //  - a number or boolean in a text field reads as its JSON text; an object or array fails;
 //  - a fraction, a text, a boolean or null in a plain integer field fails, as does a number
 //    out of the field's range.
 // A failure fails the whole document with a message that names the path of the bad value.
 // Nothing throws, nesting depth is limited, and no state is shared: safe on any thread.
+//
+// ReadJson binds straight from the parser's events, so a large text never becomes a value
+// tree: the records and one token are all it holds. BindJson binds a value already parsed;
+// both give the same records and the same failures.
 namespace platform {
 
 using JsonValue = nlohmann::json;
@@ -42,6 +48,9 @@ bool ParseJson(std::string_view text, JsonValue& out, std::string& error, int ma
 // The member of an object for a property name: the exact name wins, else the first that differs
 // only in case; null when there is none.
 const JsonValue* FindMemberIgnoreCase(const JsonValue& object, std::string_view name);
+inline JsonValue* FindMemberIgnoreCase(JsonValue& object, std::string_view name) {
+  return const_cast<JsonValue*>(FindMemberIgnoreCase(std::as_const(object), name));
+}
 
 // Describe a record by specialising JsonSchema:
 //   template <> struct platform::JsonSchema<Item> {
@@ -108,6 +117,52 @@ JsonOutcome ReadJsonValue(const JsonValue& v, T& out, JsonBindContext& c) {
   return JsonCodec<T>::Read(v, out, c);
 }
 
+// One open container of a read from parser events: the events inside it arrive here, and the
+// frame binds them into the value it was opened for.
+class JsonFrame {
+ public:
+  virtual ~JsonFrame() = default;
+  virtual void Key(const std::string& key) { (void)key; }
+  // A value that is not a container, at the frame's current place; it may be moved from.
+  virtual void Scalar(JsonValue& v) = 0;
+  // A container starts at the current place: the frame that reads it, or null to skip it.
+  virtual std::unique_ptr<JsonFrame> Open(bool object) = 0;
+  // The container of a frame that Open gave has ended.
+  virtual void ChildClosed(JsonFrame& child) = 0;
+  // This frame's container has ended: Value, or Fail with `c` saying why.
+  virtual JsonOutcome Close(JsonBindContext& c) = 0;
+};
+
+// A container opened at a value: the frame that binds into it, or none, and then `outcome`
+// is final (a failure for a container where none belongs).
+struct JsonOpened {
+  std::unique_ptr<JsonFrame> frame;
+  JsonOutcome outcome = JsonOutcome::Keep;
+};
+
+template <class T>
+JsonOpened JsonOpen(bool object, T& out, JsonBindContext& c);
+template <class T>
+JsonOutcome JsonReadScalar(JsonValue& v, T& out, JsonBindContext& c);
+
+template <class T>
+const T& JsonDefaultRecord() {
+  static const T record{};
+  return record;
+}
+
+// What a record read from events has seen of one of its fields.
+struct JsonFieldSlot {
+  enum class Seen : unsigned char { None, Exact, Variant };
+  Seen seen = Seen::None;
+  std::string variantKey;                   // the key as written, for a case variant
+  std::optional<JsonBindContext> failure;  // the value failed; the record fails unless a better key follows
+};
+
+// Runs the parser over the text and hands its events to `root`. False, with a message, for
+// malformed text or nesting deeper than maxDepth.
+bool RunJsonFrames(std::string_view text, JsonFrame& root, std::string& error, int maxDepth);
+
 }  // namespace detail
 
 // The fields of one record type, built once per type.
@@ -116,7 +171,9 @@ class JsonFields {
  public:
   template <class M>
   JsonFields& Field(std::string_view key, M T::*member) {
-    entries_.push_back(Entry{std::string(key), [member](T& record, const JsonValue& v, detail::JsonBindContext& c) {
+    Entry entry;
+    entry.key = std::string(key);
+    entry.read = [member](T& record, const JsonValue& v, detail::JsonBindContext& c) {
                                M value{};
                                switch (detail::JsonCodec<M>::Read(v, value, c)) {
                                  case detail::JsonOutcome::Fail:
@@ -129,8 +186,67 @@ class JsonFields {
                                // A value equal to its type's default leaves the record's own default.
                                if (!detail::JsonCodec<M>::IsTypeDefault(value)) record.*member = std::move(value);
                                return true;
-                             }});
+                             };
+    entry.scalar = [member](T& record, JsonValue& v, detail::JsonBindContext& c) {
+      M value{};
+      auto outcome = detail::JsonReadScalar(v, value, c);
+      if (outcome == detail::JsonOutcome::Value && !detail::JsonCodec<M>::IsTypeDefault(value))
+        record.*member = std::move(value);
+      return outcome;
+    };
+    // Containers bind in place: a record or list is never its type's default.
+    entry.open = [member](T& record, bool object, detail::JsonBindContext& c) {
+      return detail::JsonOpen(object, record.*member, c);
+    };
+    entry.reset = [member](T& record) { record.*member = detail::JsonDefaultRecord<T>().*member; };
+    entries_.push_back(std::move(entry));
     return *this;
+  }
+
+  std::size_t Count() const { return entries_.size(); }
+
+  // Events: the field a key of a streamed record binds, or Count() when the key is not read.
+  // The same key wins as in Bind: an exact name over case variants (the last of repeated
+  // keys), else the variant first in the value-tree's key order; a field taken over returns to
+  // the record's default first.
+  std::size_t Claim(const std::string& key, std::vector<detail::JsonFieldSlot>& slots, T& record) const {
+    using Seen = detail::JsonFieldSlot::Seen;
+    const std::size_t n = entries_.size();
+    std::size_t found = n;
+    bool exact = false;
+    for (std::size_t i = 0; i < n && found == n; ++i)
+      if (entries_[i].key == key) found = i, exact = true;
+    for (std::size_t i = 0; i < n && found == n; ++i)
+      if (detail::JsonEqualsIgnoreCase(entries_[i].key, key)) found = i;
+    if (found == n) return n;
+    detail::JsonFieldSlot& slot = slots[found];
+    if (!exact && (slot.seen == Seen::Exact || (slot.seen == Seen::Variant && key > slot.variantKey))) return n;
+    if (slot.seen != Seen::None) entries_[found].reset(record);
+    slot.seen = exact ? Seen::Exact : Seen::Variant;
+    if (exact)
+      slot.variantKey.clear();
+    else
+      slot.variantKey = key;
+    slot.failure.reset();
+    return found;
+  }
+  detail::JsonOutcome StreamScalar(std::size_t i, T& record, JsonValue& v, detail::JsonBindContext& c) const {
+    return entries_[i].scalar(record, v, c);
+  }
+  detail::JsonOpened StreamOpen(std::size_t i, T& record, bool object, detail::JsonBindContext& c) const {
+    return entries_[i].open(record, object, c);
+  }
+  // Events: the failure of the first failed field in declaration order, as Bind reports it.
+  bool FirstFailure(std::vector<detail::JsonFieldSlot>& slots, detail::JsonBindContext& c) const {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (!slots[i].failure) continue;
+      c = std::move(*slots[i].failure);
+      const std::string& key =
+          slots[i].seen == detail::JsonFieldSlot::Seen::Variant ? slots[i].variantKey : entries_[i].key;
+      c.Prefix(c.path.empty() || c.path.front() == '[' ? key : key + ".");
+      return true;
+    }
+    return false;
   }
 
   // Applies the object's keys to the record; false (with the context's error) on a failure.
@@ -168,6 +284,9 @@ class JsonFields {
   struct Entry {
     std::string key;
     std::function<bool(T&, const JsonValue&, detail::JsonBindContext&)> read;
+    std::function<detail::JsonOutcome(T&, JsonValue&, detail::JsonBindContext&)> scalar;
+    std::function<detail::JsonOpened(T&, bool, detail::JsonBindContext&)> open;
+    std::function<void(T&)> reset;
   };
   std::vector<Entry> entries_;
 };
@@ -263,7 +382,11 @@ struct JsonCodec<std::string> {
 template <class E>
   requires std::is_enum_v<E>
 struct JsonCodec<E> {
-  static JsonOutcome Read(const JsonValue& v, E& out, JsonBindContext&) {
+  static JsonOutcome Read(const JsonValue& v, E& out, JsonBindContext& c) {
+    if (v.is_null()) return JsonOutcome::Keep;  // null is an enumeration key's default
+    if (v.is_number_float()) return c.Fail("Input " + JsonShortText(v) + " is not a valid integer.");
+    if (!v.is_string() && !v.is_number_integer())
+      return c.Fail("Cannot read " + JsonKindName(v) + " " + JsonShortText(v) + " as an enumeration.");
     std::optional<long long> number;
     if (v.is_string()) {
       const auto& text = v.get_ref<const std::string&>();
@@ -339,6 +462,177 @@ struct JsonCodec<R> {
 
 std::string JsonFailureText(const JsonBindContext& c);
 
+template <class T>
+inline constexpr bool kJsonScalar =
+    std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string>;
+
+// Whether a container at a value of type T is read (true) or fails or is kept at once.
+template <class T>
+bool JsonOpens(bool object) {
+  if constexpr (IsOptional<T>::value)
+    return JsonOpens<typename T::value_type>(object);
+  else if constexpr (IsVector<T>::value)
+    return !object;
+  else if constexpr (IsJsonRecord<T>::value)
+    return object;
+  else
+    return false;
+}
+
+// A text is moved out of the event, not copied; everything else reads as in a value tree.
+template <class T>
+JsonOutcome JsonReadScalar(JsonValue& v, T& out, JsonBindContext& c) {
+  if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::optional<std::string>>) {
+    if (v.is_string()) {
+      out = std::move(v.get_ref<std::string&>());
+      return JsonOutcome::Value;
+    }
+  }
+  return JsonCodec<T>::Read(v, out, c);
+}
+
+template <class R>
+class JsonRecordFrame final : public JsonFrame {
+ public:
+  explicit JsonRecordFrame(R& out) : out_(out), fields_(FieldsOf<R>()), slots_(fields_.Count()) {}
+
+  void Key(const std::string& key) override { current_ = fields_.Claim(key, slots_, out_); }
+  void Scalar(JsonValue& v) override {
+    if (current_ == fields_.Count()) return;
+    JsonBindContext c;
+    if (fields_.StreamScalar(current_, out_, v, c) == JsonOutcome::Fail) slots_[current_].failure = std::move(c);
+    current_ = fields_.Count();
+  }
+  std::unique_ptr<JsonFrame> Open(bool object) override {
+    if (current_ == fields_.Count()) return nullptr;
+    JsonBindContext c;
+    JsonOpened opened = fields_.StreamOpen(current_, out_, object, c);
+    if (!opened.frame && opened.outcome == JsonOutcome::Fail) slots_[current_].failure = std::move(c);
+    open_ = current_;
+    current_ = fields_.Count();
+    return std::move(opened.frame);
+  }
+  void ChildClosed(JsonFrame& child) override {
+    JsonBindContext c;
+    if (child.Close(c) == JsonOutcome::Fail) slots_[open_].failure = std::move(c);
+  }
+  JsonOutcome Close(JsonBindContext& c) override {
+    return fields_.FirstFailure(slots_, c) ? JsonOutcome::Fail : JsonOutcome::Value;
+  }
+
+ private:
+  R& out_;
+  const JsonFields<R>& fields_;
+  std::vector<JsonFieldSlot> slots_;
+  std::size_t current_ = fields_.Count();  // the field the next value binds, Count() for none
+  std::size_t open_ = 0;                   // the field whose container is open
+};
+
+template <class L>
+class JsonListFrame final : public JsonFrame {
+ public:
+  explicit JsonListFrame(L& out) : out_(out) {}
+
+  void Scalar(JsonValue& v) override {
+    if (failure_) return;
+    typename L::value_type item{};
+    JsonBindContext c;
+    // A null item is the item type's null: none for optionals, "" for texts; an int fails.
+    if (JsonReadScalar(v, item, c) == JsonOutcome::Fail) return Failed(out_.size(), std::move(c));
+    out_.push_back(std::move(item));
+  }
+  std::unique_ptr<JsonFrame> Open(bool object) override {
+    if (failure_) return nullptr;
+    JsonBindContext c;
+    JsonOpened opened = JsonOpen(object, out_.emplace_back(), c);
+    if (!opened.frame && opened.outcome == JsonOutcome::Fail) Failed(out_.size() - 1, std::move(c));
+    return std::move(opened.frame);
+  }
+  void ChildClosed(JsonFrame& child) override {
+    JsonBindContext c;
+    if (child.Close(c) == JsonOutcome::Fail) Failed(out_.size() - 1, std::move(c));
+  }
+  JsonOutcome Close(JsonBindContext& c) override {
+    if (!failure_) return JsonOutcome::Value;
+    c = std::move(*failure_);
+    return JsonOutcome::Fail;
+  }
+
+ private:
+  void Failed(std::size_t index, JsonBindContext c) {
+    c.Prefix(fmt::format("[{}]{}", index, c.path.empty() || c.path.front() == '[' ? "" : "."));
+    failure_ = std::move(c);
+  }
+
+  L& out_;
+  std::optional<JsonBindContext> failure_;  // the first failed item; later items are skipped
+};
+
+template <class T>
+JsonOpened JsonOpen(bool object, T& out, JsonBindContext& c) {
+  if constexpr (IsOptional<T>::value) {
+    using V = typename T::value_type;
+    if (!JsonOpens<V>(object)) {
+      V ignored{};
+      return JsonOpen(object, ignored, c);
+    }
+    return JsonOpen(object, out.emplace(), c);
+  } else if constexpr (IsVector<T>::value) {
+    if (object) return {nullptr, JsonCodec<T>::Read(JsonValue::object(), out, c)};
+    out.clear();
+    return {std::make_unique<JsonListFrame<T>>(out), JsonOutcome::Value};
+  } else if constexpr (IsJsonRecord<T>::value) {
+    if (!object) return {nullptr, JsonCodec<T>::Read(JsonValue::array(), out, c)};
+    out = T{};
+    return {std::make_unique<JsonRecordFrame<T>>(out), JsonOutcome::Value};
+  } else if constexpr (kJsonScalar<T>) {
+    return {nullptr, JsonCodec<T>::Read(object ? JsonValue::object() : JsonValue::array(), out, c)};
+  } else {
+    // A type with a codec of its own reads value trees only: use ParseJson and BindJson.
+    return {nullptr, c.Fail("This value can only be read from a parsed value.")};
+  }
+}
+
+// The document's top-level value.
+template <class T>
+class JsonRootFrame final : public JsonFrame {
+ public:
+  void Scalar(JsonValue& v) override {
+    if (v.is_null()) return;  // the JSON null: no record
+    T ignored{};
+    outcome_ = JsonReadScalar(v, ignored, c_);
+  }
+  std::unique_ptr<JsonFrame> Open(bool object) override {
+    JsonOpened opened = JsonOpen(object, value_.emplace(), c_);
+    if (!opened.frame) {
+      outcome_ = opened.outcome;
+      value_.reset();
+    }
+    return std::move(opened.frame);
+  }
+  void ChildClosed(JsonFrame& child) override {
+    outcome_ = child.Close(c_);
+    if (outcome_ == JsonOutcome::Fail) value_.reset();
+  }
+  JsonOutcome Close(JsonBindContext&) override { return outcome_; }
+
+  JsonRead<T> Result() {
+    JsonRead<T> result;
+    if (outcome_ == JsonOutcome::Fail) {
+      result.error = JsonFailureText(c_);
+      return result;
+    }
+    result.value = std::move(value_);
+    result.ok = true;
+    return result;
+  }
+
+ private:
+  std::optional<T> value_;
+  JsonOutcome outcome_ = JsonOutcome::Keep;
+  JsonBindContext c_;
+};
+
 }  // namespace detail
 
 // Binds a parsed value: the JSON null gives no record, an object a record, anything else fails.
@@ -366,13 +660,22 @@ JsonRead<T> BindJson(const JsonValue& value) {
   return result;
 }
 
-// Parses and binds in one go.
+// Parses and binds in one go, from the parser's events: no value tree of the text is built,
+// and the text is not copied. A malformed text reports its parse failure before any binding
+// failure, as ParseJson and BindJson would.
 template <class T>
 JsonRead<T> ReadJson(std::string_view text, int maxDepth = kJsonMaxDepth) {
-  JsonValue value;
+  static_assert(detail::IsJsonRecord<T>::value, "ReadJson needs a JsonSchema<T>");
   JsonRead<T> result;
-  if (!ParseJson(text, value, result.error, maxDepth)) return result;
-  return BindJson<T>(value);
+  try {
+    detail::JsonRootFrame<T> root;
+    if (!detail::RunJsonFrames(text, root, result.error, maxDepth)) return result;
+    result = root.Result();
+  } catch (const std::exception& e) {  // allocation failure: the document is unreadable
+    result = {};
+    result.error = e.what();
+  }
+  return result;
 }
 
 }  // namespace platform

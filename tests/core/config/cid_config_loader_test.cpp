@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/config/CidConfigLoader.h"
+#include "core/config/CidWrapper.h"
 #include "core/config/LocalizedText.h"
 #include "core/content/AddressableContent.h"
 #include "core/content/ContentRegistry.h"
@@ -358,6 +360,98 @@ TEST_F(CidReaderTest, UnreadableDocumentsGiveNoLevel) {
   log.Clear();
   Parse(R"({"rounds":[{},{"target_count":"5"}]})");
   EXPECT_TRUE(log.Contains("Path 'rounds[1].target_count'"));
+}
+
+// A value its key's type cannot take makes the document unreadable, for the level reader and
+// for the store's parse alike; null in an enumeration or an optional key leaves the default.
+TEST_F(CidReaderTest, ValuesOfTheWrongKindMakeTheDocumentUnreadable) {
+  struct Case {
+    std::string json;
+    const char* path;  // the bad value's place named in the failure, or nullptr for a readable document
+  };
+  const auto level = [](const std::string& body) { return R"({"level_data":{)" + body + "}}"; };
+  const auto round = [](const std::string& body) { return R"({"rounds":[{)" + body + "}]}"; };
+  std::vector<Case> cases;
+  for (const char* bad : {"{}", "[]", R"({"name":"K"})", R"(["K"])", "true", "false", "1.5"}) {
+    cases.push_back({level(std::string(R"("learning_objective":)") + bad), "level_data.learning_objective"});
+    cases.push_back({level(std::string(R"("difficulty":)") + bad), "level_data.difficulty"});
+    cases.push_back({round(std::string(R"("drop_zone_layout":)") + bad), "rounds[0].drop_zone_layout"});
+    cases.push_back({round(std::string(R"("basic_operation_mode":)") + bad), "rounds[0].basic_operation_mode"});
+  }
+  const Case others[] = {
+      // Enumerations: null and unknown names or numbers are readable.
+      {level(R"("learning_objective":null,"difficulty":null)"), nullptr},
+      {round(R"("drop_zone_layout":null,"basic_operation_mode":"Multiply")"), nullptr},
+      {round(R"("drop_zone_layout":7)"), nullptr},
+      // Integers: text, fractions, booleans, containers, and null in a plain one.
+      {round(R"("target_count":"3")"), "rounds[0].target_count"},
+      {round(R"("target_count":true)"), "rounds[0].target_count"},
+      {round(R"("target_count":{})"), "rounds[0].target_count"},
+      {round(R"("target_count":null)"), "rounds[0].target_count"},
+      {round(R"("ten_frame_target":[])"), "rounds[0].ten_frame_target"},
+      {round(R"("target_delta":"x")"), "rounds[0].target_delta"},
+      {round(R"("target_items":[{"count":{}}])"), "rounds[0].target_items[0].count"},
+      {round(R"("custom_drop_zone_count":null,"target_delta":null,"ten_frame_target":null)"), nullptr},
+      // Booleans: null in a plain one, numbers, text, containers.
+      {round(R"("any_prefab_is_valid":null)"), "rounds[0].any_prefab_is_valid"},
+      {round(R"("show_empty_dots":1)"), "rounds[0].show_empty_dots"},
+      {round(R"("count_across_zones":"true")"), "rounds[0].count_across_zones"},
+      {level(R"("show_drop_zone_counts":{})"), "level_data.show_drop_zone_counts"},
+      {round(R"("count_across_zones":null,"forced_even_distribution":null)"), nullptr},
+      // Texts: containers fail; numbers and booleans read as their JSON text.
+      {round(R"("text_correct":{})"), "rounds[0].text_correct"},
+      {round(R"("pre_intro_vo_clip_audio_path":["a"])"), "rounds[0].pre_intro_vo_clip_audio_path"},
+      {R"({"bgm_audio_path":{}})", "bgm_audio_path"},
+      {R"({"base_cdn_path":[],"activity_info":{}})", "base_cdn_path"},
+      {round(R"("equation_string":5,"text_round":true)"), nullptr},
+      // Lists and records: the other container, or a scalar, fails.
+      {level(R"("counting_vo_clips":"a")"), "level_data.counting_vo_clips"},
+      {level(R"("counting_vo_clips":["a",{}])"), "level_data.counting_vo_clips[1]"},
+      {round(R"("drop_zone_configs":[{"valid_manipulative_names":[[]]}])"),
+       "rounds[0].drop_zone_configs[0].valid_manipulative_names[0]"},
+      {R"({"level_data":"K"})", "level_data"},
+      {R"({"rounds":[5]})", "rounds[0]"},
+  };
+  cases.insert(cases.end(), std::begin(others), std::end(others));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    log.Clear();
+    auto parsed = ActivityPayloadStore::ParseCidJsonString(c.json);
+    auto read = Parse(c.json);
+    if (!c.path) {
+      EXPECT_EQ(parsed.Status(), ActivityBridge::CidPayloadParseStatus::Success) << parsed.ErrorMessage();
+      EXPECT_TRUE(read);
+      continue;
+    }
+    const std::string place = std::string("Path '") + c.path + "'";
+    EXPECT_EQ(parsed.Status(), ActivityBridge::CidPayloadParseStatus::DeserializationError);
+    EXPECT_NE(parsed.ErrorMessage().find(place), std::string::npos) << parsed.ErrorMessage();
+    EXPECT_FALSE(read);
+    EXPECT_EQ(log.Count(LogType::Error, "CidConfigLoader: Failed to parse CID JSON: "), 1);
+    EXPECT_TRUE(log.Contains(place));
+  }
+}
+
+// Far above any level: the text is refused as an unreadable document before it is read.
+TEST_F(CidReaderTest, AStartDocumentPastTheSizeBoundIsRefusedUnread) {
+  // Spaces would read as a text with nothing in it; refused, they never get that far.
+  const std::string huge(CidWrapper::kMaxDocumentBytes + 1, ' ');
+  const std::string expected = "The start document is " + std::to_string(huge.size()) +
+                               " bytes long; a start document may be at most " +
+                               std::to_string(CidWrapper::kMaxDocumentBytes) + " bytes.";
+  auto parsed = ActivityPayloadStore::ParseCidJsonString(huge);
+  EXPECT_EQ(parsed.Status(), ActivityBridge::CidPayloadParseStatus::DeserializationError);
+  EXPECT_EQ(parsed.ErrorMessage(), expected);
+
+  EXPECT_FALSE(Parse(huge, true));
+  EXPECT_EQ(readyCalls, 0);
+  EXPECT_EQ(log.Count(LogType::Error, "CidConfigLoader: Failed to parse CID JSON: " + expected), 1);
+
+  // Through the store, the commit reports it the way it reports any unreadable document.
+  log.Clear();
+  ActivityPayloadStore::Set(huge);
+  EXPECT_FALSE(Parse("", true));
+  EXPECT_EQ(log.Count(LogType::Error, "ActivityPayloadStore: Failed to parse pending CID JSON: " + expected), 1);
 }
 
 TEST_F(CidReaderTest, HugeCountsAreClampedNotOverflowed) {

@@ -75,6 +75,19 @@ namespace {
 
 using platform::ReadJson;
 
+platform::JsonRead<Sample> ReadThroughTree(const char* json) {
+  platform::JsonValue tree;
+  platform::JsonRead<Sample> result;
+  if (!platform::ParseJson(json, tree, result.error)) return result;
+  return platform::BindJson<Sample>(tree);
+}
+
+// Both ways of reading must give the same records and the same failures.
+const std::pair<const char*, std::function<platform::JsonRead<Sample>(const char*)>> kReaders[] = {
+    {"from parser events", [](const char* json) { return ReadJson<Sample>(json); }},
+    {"from a value tree", ReadThroughTree},
+};
+
 struct ReadCase {
   const char* name;
   const char* json;
@@ -153,10 +166,25 @@ TEST(JsonBinder, ReaderSettingsTable) {
          EXPECT_EQ(s.shade, Shade::Blue);
          EXPECT_FALSE(s.maybeShade);
        }},
-      {"other kinds in an enumeration leave the default", R"({"shade":true,"maybe_shade":{"a":1}})",
+      {"null in an enumeration leaves the default", R"({"shade":null,"maybe_shade":null})",
        [](const Sample& s) {
          EXPECT_EQ(s.shade, Shade::Blue);
          EXPECT_FALSE(s.maybeShade);
+       }},
+      {"a bad case variant loses to the exact key after it", R"({"Number":"x","number":4,"SHADE":{},"shade":"red"})",
+       [](const Sample& s) {
+         EXPECT_EQ(s.number, 4);
+         EXPECT_EQ(s.shade, Shade::Red);
+       }},
+      {"a field taken over by a better key starts from its default", R"({"Names":["a"],"names":null,"Inner":{"name":"x"},"inner":null})",
+       [](const Sample& s) {
+         EXPECT_TRUE(s.names.empty());
+         EXPECT_FALSE(s.inner);
+       }},
+      {"of two case variants the first in key order wins", R"({"nUMBER":1,"Number":2,"TEXT":"a","Text":"b"})",
+       [](const Sample& s) {
+         EXPECT_EQ(s.number, 2);  // "Number" sorts before "nUMBER"
+         EXPECT_EQ(s.text, "a");
        }},
       {"numbers and booleans in a text read as their JSON text", R"({"text":5,"maybe_text":true,"names":[1.5,false]})",
        [](const Sample& s) {
@@ -183,11 +211,13 @@ TEST(JsonBinder, ReaderSettingsTable) {
        }},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto r = ReadJson<Sample>(c.json);
-    ASSERT_TRUE(r.ok) << r.error;
-    ASSERT_TRUE(r.value);
-    c.check(*r.value);
+    for (const auto& [how, read] : kReaders) {
+      SCOPED_TRACE(std::string(c.name) + ", " + how);
+      auto r = read(c.json);
+      ASSERT_TRUE(r.ok) << r.error;
+      ASSERT_TRUE(r.value);
+      c.check(*r.value);
+    }
   }
 }
 
@@ -221,15 +251,34 @@ TEST(JsonBinder, FailuresNameTheCauseAndPath) {
       {R"({"inner":5})", "as an object"},
       {R"({"items":{}})", "as a list"},
       {R"({"items":[{"count":1},{"count":"x"}]})", "Path 'items[1].count'"},
+      {R"({"items":[{"count":1},{"inner":1,"Count":[]}]})", "Path 'items[1].Count'"},
+      {R"({"names":["a",{}]})", "Path 'names[1]'"},
+      {R"({"shade":{}})", "as an enumeration. Path 'shade'"},
+      {R"({"shade":[]})", "as an enumeration. Path 'shade'"},
+      {R"({"maybe_shade":{"a":1}})", "as an enumeration. Path 'maybe_shade'"},
+      {R"({"shade":true})", "as an enumeration"},
+      {R"({"maybe_shade":1.5})", "not a valid integer"},
+      {R"({"Number":"x","flag":1})", "Path 'Number'"},  // the first failed field in declaration order
       {"[1,2]", "as an object"},
       {"12", "as an object"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.json);
-    auto r = ReadJson<Sample>(c.json);
+    for (const auto& [how, read] : kReaders) {
+      SCOPED_TRACE(std::string(c.json) + ", " + how);
+      auto r = read(c.json);
+      EXPECT_FALSE(r.ok);
+      EXPECT_FALSE(r.value);
+      EXPECT_NE(r.error.find(c.fragment), std::string::npos) << r.error;
+    }
+  }
+}
+
+TEST(JsonBinder, AMalformedTextReportsItsParseFailureBeforeABadValue) {
+  for (const auto& [how, read] : kReaders) {
+    SCOPED_TRACE(how);
+    auto r = read(R"({"number":"x","text":"a" oops})");
     EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.value);
-    EXPECT_NE(r.error.find(c.fragment), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("parse error"), std::string::npos) << r.error;
   }
 }
 
