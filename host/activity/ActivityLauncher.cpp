@@ -119,10 +119,18 @@ platform::Task<> ActivityLauncher::RunCompletion() {
 }
 
 platform::Task<> ActivityLauncher::ExitActivity() {
-  if (exitUnderWay_->Valid() && !exitUnderWay_->IsDone()) return *exitUnderWay_;
+  if (ExitUnderWayStopsPresentActivity()) return *exitUnderWay_;
+  *exitTarget_ = *_currentActivity;
   platform::Task<> exit = ExitActivityAsync();
   if (!exit.IsDone()) *exitUnderWay_ = exit;
   return exit;
+}
+
+bool ActivityLauncher::ExitUnderWayStopsPresentActivity() const {
+  if (!exitUnderWay_->Valid() || exitUnderWay_->IsDone()) return false;
+  // During its reclamation frames the exit has already let its activity go, and a start can be
+  // accepted meanwhile: that newer activity needs an exit of its own.
+  return !*_currentActivity || exitTarget_->lock() == *_currentActivity;
 }
 
 platform::Task<> ActivityLauncher::ExitActivityAsync() {

@@ -44,7 +44,7 @@ class ActivityLauncher : public platform::Component {
   void StartActivity(std::string engineType, std::string activityStartResponse, std::string addressablesCdnPath,
                      CompletionCallback onActivityCompleted);
   // Exits the present activity and reclaims memory; nothing when there is none. A call while an
-  // exit is under way waits for that same exit.
+  // exit of the present activity is under way waits for that same exit.
   platform::Task<> ExitActivity();
   // The entry point for the engine type, or null (logged) when there is none.
   std::shared_ptr<Vantor::ActivityBridge::IActivityEntrypoint> GetActivityEntrypoint(
@@ -67,11 +67,14 @@ class ActivityLauncher : public platform::Component {
                                       std::string addressablesCdnPath, CompletionCallback onActivityCompleted);
   platform::Task<> ExitActivityAsync();
   platform::Task<> RunCompletion();
+  bool ExitUnderWayStopsPresentActivity() const;
 
   platform::Transient<std::shared_ptr<Vantor::ActivityBridge::IActivityEntrypoint>> _currentActivity;
   platform::Transient<platform::Subscription> activityEventSubscription_;
   platform::Transient<CompletionCallback> _onActivityCompleted;
   platform::Transient<platform::Task<>> exitUnderWay_;  // the exit later cleanups join
+  // The activity that exit stops; weak, so the reclamation after it can free the entry point.
+  platform::Transient<std::weak_ptr<Vantor::ActivityBridge::IActivityEntrypoint>> exitTarget_;
 };
 
 }  // namespace FlutterLumoIntegration

@@ -1,5 +1,6 @@
 #include "host/autoplay/HostSession.h"
 
+#include <chrono>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -83,12 +84,27 @@ void HostSession::Step() {
 }
 
 bool HostSession::StepUntil(const std::function<bool()>& done, double maxGameSeconds) {
-  const int frames = static_cast<int>(maxGameSeconds / kFrame) + 1;
-  for (int i = 0; i < frames; ++i) {
-    if (done()) return true;
+  const long long frames = static_cast<long long>(maxGameSeconds / kFrame) + 1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWorkerWaitSeconds);
+  for (long long i = 0; !done(); ++i) {
+    // Past the game-time bound the wait goes on in real time for the worker threads, pausing
+    // each frame so that game time does not race ahead meanwhile.
+    const bool overtime = i >= frames;
+    if (overtime && std::chrono::steady_clock::now() >= deadline) return false;
     Step();
+    if (overtime) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return done();
+  return true;
+}
+
+void HostSession::Settle(double gameSeconds, double minRealSeconds) {
+  const long long frames = static_cast<long long>(gameSeconds / kFrame) + 1;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(minRealSeconds);
+  for (long long i = 0; i < frames; ++i) Step();
+  while (std::chrono::steady_clock::now() < until) {
+    Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 bool HostSession::StepUntilAction(std::string_view action, double maxGameSeconds, std::size_t from) {

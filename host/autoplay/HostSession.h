@@ -25,6 +25,7 @@ class HostSession {
  public:
   static constexpr double kFrame = 1.0 / 60.0;
   static constexpr const char* kEngineType = "lumo_quorvel";
+  static constexpr double kWorkerWaitSeconds = 30.0;
 
   struct Options {
     bool autoplay = true;
@@ -55,8 +56,12 @@ class HostSession {
 
   // The child acts (with autoplay), then one frame.
   void Step();
-  // Steps until `done` holds; false when `maxGameSeconds` of game time pass first.
+  // Steps until `done` holds; false once `maxGameSeconds` of game time and kWorkerWaitSeconds
+  // of real time have both passed (loads finish on worker threads, in real time).
   bool StepUntil(const std::function<bool()>& done, double maxGameSeconds);
+  // Steps `gameSeconds` of game time, then on until `minRealSeconds` of real time have passed:
+  // a quiet stretch in which work still running on worker threads can land.
+  void Settle(double gameSeconds, double minRealSeconds = 1.0);
   // Steps until a message with `action` arrives after the first `from` messages.
   bool StepUntilAction(std::string_view action, double maxGameSeconds, std::size_t from = 0);
 

@@ -24,6 +24,7 @@
 #include "platform/render/PlatformInfo.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RealTimeWait.h"
 #include "tests/support/WorldFixture.h"
 
 namespace hosttest {
@@ -100,9 +101,9 @@ class HostFixture : public testsupport::WorldFixture {
     host->Clear();
   }
 
-  bool StepUntil(const std::function<bool()>& done, int maxFrames = 400) {
-    for (int i = 0; i < maxFrames && !done(); ++i) Step();
-    return done();
+  // False once `minFrames` frames and the real-time bound for worker threads have both passed.
+  bool StepUntil(const std::function<bool()>& done, int minFrames = 400) {
+    return testsupport::StepUntilInRealTime([this] { Step(); }, done, minFrames);
   }
 
   // The host messages of one action, in order.

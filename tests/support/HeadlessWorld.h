@@ -8,6 +8,7 @@
 #include "core/config/LevelData.h"
 #include "platform/content/ContentHandle.h"
 #include "platform/scene/World.h"
+#include "tests/support/RealTimeWait.h"
 
 namespace Quorvel::Engine {
 class GameEngine;
@@ -47,15 +48,12 @@ class HeadlessWorld {
   bool StartLevel(std::string_view startDocument, std::string& error);
 
   void Step() { world_->Step(kFrame); }
-  // Steps until `done` holds; false when `maxGameSeconds` of game time pass first.
+  // Steps until `done` holds; false once `maxGameSeconds` of game time and the real-time bound
+  // for worker threads have both passed.
   template <class F>
   bool StepUntil(F&& done, double maxGameSeconds) {
-    const int frames = static_cast<int>(maxGameSeconds / kFrame) + 1;
-    for (int i = 0; i < frames; ++i) {
-      if (done()) return true;
-      Step();
-    }
-    return done();
+    const long long frames = static_cast<long long>(maxGameSeconds / kFrame) + 1;
+    return StepUntilInRealTime([this] { Step(); }, done, frames);
   }
 
   platform::World& World() { return *world_; }

@@ -10,6 +10,7 @@
 #include "platform/base/Time.h"
 #include "platform/routines/MainThreadQueue.h"
 #include "platform/scene/World.h"
+#include "tests/support/RealTimeWait.h"
 
 namespace testsupport {
 
@@ -39,15 +40,16 @@ class WorldFixture : public ::testing::Test {
   void Step(double seconds = kFrame) { world->Step(seconds); }
   void Steps(int frames, double seconds = kFrame) { world->RunFrames(frames, seconds); }
 
-  // Steps frames until the condition holds. Loads and network answers finish on real time, so
-  // a frame that did not reach it also gives the other threads a millisecond.
+  // Steps frames until the condition holds; false once `minFrames` frames and the real-time
+  // bound have both passed. Loads and network answers finish on real time, so a frame that did
+  // not reach it also gives the other threads a millisecond.
   template <class F>
-  bool StepUntil(F&& done, int maxFrames = 5000) {
-    for (int i = 0; i < maxFrames && !done(); ++i) {
+  bool StepUntil(F&& done, int minFrames = 5000, double realSeconds = kWorkerWaitSeconds) {
+    auto step = [&] {
       Step();
       if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+    };
+    return StepUntilInRealTime(step, done, minFrames, realSeconds);
   }
 
   // An exactly representable frame time, so thresholds are hit without rounding doubt.

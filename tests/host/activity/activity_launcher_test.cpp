@@ -307,4 +307,31 @@ TEST_F(ActivityLauncherTest, ASecondCleanupJoinsTheExitUnderWay) {
   EXPECT_EQ(log.Count(LogType::Log, "[ActivityLauncher] ExitActivity done"), 1);
 }
 
+// The exit lets its activity go before its reclamation frames, so a start is accepted in them;
+// a cleanup then stops that new activity instead of joining the exit of the one before.
+TEST_F(ActivityLauncherTest, ACleanupAfterAStartInTheReclamationFramesStopsThatActivity) {
+  Start();
+  ASSERT_TRUE(Started());
+  LogCapture log;
+  SendAndStep(kCleanup);
+  ASSERT_FALSE(launcher->HasActivity());
+  ASSERT_TRUE(Typed().empty()) << "the first exit is still reclaiming";
+
+  Send(StartMessage("lumo_quorvel", "{}", base));
+  Send(kCleanup);
+  Step();
+  EXPECT_EQ(probe->created, 2);
+  EXPECT_EQ(probe->stopped, 2) << "the second activity was not stopped";
+  ASSERT_TRUE(StepUntil([&] { return Typed().size() >= 2; }));
+  Steps(5);
+  EXPECT_EQ(Typed(), (std::vector<std::string>{kCleanedUp, kCleanedUp}));
+  EXPECT_FALSE(launcher->HasActivity());
+  EXPECT_TRUE(ViewShown());
+  EXPECT_EQ(probe->started, 1);  // the second never got past its catalog
+  EXPECT_EQ(log.Count(LogType::Log, "[ActivityLauncher] ExitActivity done"), 2);
+
+  Start();
+  ASSERT_TRUE(Started(2));
+}
+
 }  // namespace

@@ -76,11 +76,7 @@ TEST_F(PayloadStoreTest, ThreadPoolParseIsCommittedOnTheMainThread) {
   auto task = ActivityPayloadStore::ParseCidJsonStringAsync(snapshot);
   snapshot.assign(snapshot.size(), 'x');
   EXPECT_FALSE(task.IsDone());  // never inside the call that starts it
-  int frames = 0;
-  while (!task.IsDone() && frames < 10000) {
-    Step();
-    ++frames;
-  }
+  ASSERT_TRUE(StepUntil([&] { return task.IsDone(); }));
   ASSERT_TRUE(task.IsSucceeded());
   auto result = task.Result();
   EXPECT_EQ(result.Status(), CidPayloadParseStatus::Success);
@@ -103,7 +99,7 @@ TEST_F(PayloadStoreTest, UnreadableDocumentOnTheWorkerIsAResultNotAFailure) {
   for (int i = 0; i < 100000; ++i) deep += '[';
   for (const std::string& doc : {std::string("{\"rounds\":"), deep, std::string("{\"rounds\":[{\"count\":1e999}]}")}) {
     auto task = ActivityPayloadStore::ParseCidJsonStringAsync(doc);
-    for (int frames = 0; !task.IsDone() && frames < 10000; ++frames) Step();
+    ASSERT_TRUE(StepUntil([&] { return task.IsDone(); }));
     ASSERT_TRUE(task.IsSucceeded());
     auto result = task.Result();
     EXPECT_EQ(result.Status(), CidPayloadParseStatus::DeserializationError);

@@ -25,6 +25,7 @@
 #include "platform/ui/TextMesh.h"
 #include "playspace/themes/ThemePrefabStore.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/RealTimeWait.h"
 #include "tests/support/WorldFixture.h"
 
 namespace loadingtest {
@@ -126,14 +127,15 @@ class LoadingFixture : public testsupport::WorldFixture {
     return controller;
   }
 
-  // Steps until done; network answers come on real time, so each frame also yields a little.
-  bool StepUntil(const std::function<bool()>& done, int maxFrames = 3000) {
-    for (int i = 0; i < maxFrames && !done(); ++i) {
+  // Steps until done, or until `minFrames` frames and the real-time bound have both passed;
+  // network answers come on real time, so each frame also yields a little.
+  bool StepUntil(const std::function<bool()>& done, int minFrames = 3000) {
+    auto step = [&] {
       Step();
       RecordStatus();
       if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+    };
+    return testsupport::StepUntilInRealTime(step, done, minFrames);
   }
   void RecordStatus() {
     if (platform::TextMesh* l = label.Get())

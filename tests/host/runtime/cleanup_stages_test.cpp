@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ TEST_P(CleanupAtStage, IsAnsweredLeavesNothingAndTheNextStartPlays) {
   std::vector<std::string> loadedAfter;
   platform::Subscription loads = s.World().SceneLoaded.Subscribe(
       [&](const platform::Scene& scene, platform::LoadSceneMode) { loadedAfter.push_back(scene.Name()); });
-  s.StepUntil([] { return false; }, 5);
+  s.Settle(5);
   loads.Release();
   EXPECT_TRUE(loadedAfter.empty()) << "loaded after the cleanup was answered: " << Join(loadedAfter);
   EXPECT_FALSE(HasMessageContaining(s, "Failed to launch activity", startedAt));
@@ -67,7 +68,7 @@ TEST_P(CleanupAtStage, IsAnsweredLeavesNothingAndTheNextStartPlays) {
   const std::size_t nextAt = s.Messages().size();
   s.Start(level);
   ASSERT_TRUE(s.StepUntilAction(kCompleted, 900, nextAt)) << "the next start did not complete";
-  s.StepUntil([] { return false; }, 3);
+  s.Settle(3);
   EXPECT_EQ(Count(s, kCompleted, nextAt), 1);
   EXPECT_EQ(Count(s, kCleanedUp, nextAt), 0);
 
@@ -106,10 +107,69 @@ TEST(CleanupTwice, WhileARoundPlaysBothAreAnsweredAndOneTeardownRuns) {
   s.Cleanup();
   s.Cleanup();
   ASSERT_TRUE(s.StepUntil([&] { return Count(s, kCleanedUp, cleanupAt) >= 2; }, 30));
-  s.StepUntil([] { return false; }, 2);
+  s.Settle(2);
   EXPECT_EQ(Count(s, kCleanedUp, cleanupAt), 2);
   EXPECT_FALSE(HasMessageContaining(s, "Error while trying to stop activity", cleanupAt));
   for (const auto& leftover : Leftovers(s, baseline)) ADD_FAILURE() << leftover;
+  platform::Log::SetConsoleOutput(true);
+}
+
+// A start accepted in the frames in which the previous exit reclaims memory, and its cleanup
+// sent with it: that cleanup stops the new activity instead of joining the finished one's exit.
+TEST(CleanupDuringReclamation, StopsTheActivityStartedMeanwhileAndEachCleanupIsAnsweredOnce) {
+  platform::Log::SetConsoleOutput(false);
+  HostSession s;
+  ASSERT_TRUE(s.Ok()) << s.Error();
+  s.Ready();
+  const Snapshot baseline = Snapshot::Of(s);
+  const std::string level = ShortLevel();
+  s.Start(level);
+  ASSERT_TRUE(s.StepUntil(
+      [&] {
+        auto* engine = Engine(s);
+        return engine && !engine->GetSpawnedDraggableObjects().empty();
+      },
+      60));
+
+  const std::size_t cleanupAt = s.Messages().size();
+  s.Cleanup();
+  s.Step();
+  ASSERT_TRUE(s.StepUntil([&] { return !Launcher(s)->HasActivity(); }, 30)) << "the first exit never ended";
+  ASSERT_LT(s.IndexOf(kCleanedUp, cleanupAt), 0) << "answered before its reclamation frames";
+  s.Start(level);
+  s.Cleanup();
+  s.Step();
+  ASSERT_TRUE(Launcher(s)->HasActivity()) << "the second start was not accepted";
+  ASSERT_LT(s.IndexOf(kCleanedUp, cleanupAt), 0) << "the start came after the reclamation frames";
+
+  // Checked at the frame that answers the second cleanup: the second activity is stopped by then.
+  // (A catalog read it began may still be landing; the full check follows below.)
+  std::optional<Snapshot> atSecondAnswer;
+  bool presentAtSecondAnswer = true, instanceAtSecondAnswer = true;
+  ASSERT_TRUE(s.StepUntil(
+      [&] {
+        if (Count(s, kCleanedUp, cleanupAt) < 2) return false;
+        atSecondAnswer = Snapshot::Of(s);
+        presentAtSecondAnswer = Launcher(s)->HasActivity();
+        instanceAtSecondAnswer = Quorvel::ActivityBridge::QuorvelEntrypoint::Instance() != nullptr;
+        return true;
+      },
+      30))
+      << "the second cleanup was not answered";
+  EXPECT_FALSE(presentAtSecondAnswer) << "the launcher still held an activity";
+  EXPECT_FALSE(instanceAtSecondAnswer) << "the second entry point was not stopped";
+  EXPECT_EQ(atSecondAnswer->objects, baseline.objects);
+  EXPECT_EQ(atSecondAnswer->scenes, baseline.scenes);
+
+  std::vector<std::string> loadedAfter;
+  platform::Subscription loads = s.World().SceneLoaded.Subscribe(
+      [&](const platform::Scene& scene, platform::LoadSceneMode) { loadedAfter.push_back(scene.Name()); });
+  s.Settle(5);
+  loads.Release();
+  EXPECT_TRUE(loadedAfter.empty()) << "loaded after the cleanup was answered: " << Join(loadedAfter);
+  EXPECT_EQ(Count(s, kCleanedUp, cleanupAt), 2);
+  EXPECT_EQ(Count(s, kCompleted, cleanupAt), 0);
+  for (const auto& leftover : Leftovers(s, baseline)) ADD_FAILURE() << "afterwards: " << leftover;
   platform::Log::SetConsoleOutput(true);
 }
 

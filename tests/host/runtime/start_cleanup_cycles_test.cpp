@@ -37,7 +37,7 @@ TEST(StartCleanupCycles, AHundredCyclesKeepMemoryObjectsAndHandlesFlat) {
     const std::size_t cleanupAt = s.Messages().size();
     s.Cleanup();
     ASSERT_TRUE(s.StepUntilAction(kCleanedUp, 30, cleanupAt));
-    s.StepUntil([] { return false; }, 0.1);  // the launcher's reclamation frames
+    s.Settle(0.1, 0);  // the launcher's reclamation frames
   };
   // Every stage once, so one-time allocations (caches, first-use services) are made.
   for (std::size_t i = 0; i < stages.size(); ++i) {

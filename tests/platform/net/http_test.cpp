@@ -265,11 +265,7 @@ TEST_F(HttpTest, TaskFormCompletesOnTheMainThreadAndHonoursItsToken) {
 
 TEST_F(HttpTest, FramesOfAWorldDeliverTheResult) {
   auto request = HttpRequest::Get(server->Url("/hello.txt"));
-  for (int i = 0; i < 1000 && !request.IsDone(); ++i) {
-    Step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_TRUE(request.IsDone());
+  ASSERT_TRUE(StepUntil([&] { return request.IsDone(); }));
   EXPECT_TRUE(request.Response().success);
 }
 
