@@ -80,6 +80,7 @@ platform::Task<> ActivityLauncher::StartActivityAsync(std::string engineType, st
   platform::Ref<ActivityLauncher> self(this);
   // The frame holds `activity`, so the entry point outlives its launch even when an exit
   // drops it meanwhile.
+  if (addressablesCdnPath.empty()) addressablesCdnPath = defaultContentBase;
   std::exception_ptr failure;
   try {
     co_await activity->Launch(std::move(addressablesCdnPath));
