@@ -1,28 +1,19 @@
-// Feeds arbitrary bytes to `quorvel host`'s line handling in pieces of varying size, checks
-// every delivery against a plain split of the same bytes and that the line buffer stays within
-// its limit, and hands the deliveries to a headless game as the command does.
+// Feeds arbitrary bytes to `quorvel host`'s line handling in pieces of varying size and checks
+// every delivery against a plain split of the same bytes, and that the line buffer stays within
+// its limit. What the bridge makes of the delivered texts is fuzz_receive_message's part.
 // Input: byte 0 picks the line limit (64 << (b % 8) bytes), byte 1 the piece sizes; the rest
 // is the input stream.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "apps/quorvel/HostLineReader.h"
-#include "host/HostRuntime.h"
-#include "platform/base/Log.h"
-#include "platform/embed/RecordingHostPlugin.h"
 
 namespace {
 
 using quorvel_app::HostLineReader;
-
-// Kept for the whole process and never destroyed: libFuzzer leaves through exit(), after the
-// engine's own statics may already be gone.
-platform::RecordingHostPlugin* g_host = nullptr;
-Quorvel::HostRuntime* g_runtime = nullptr;
 
 struct Line {
   std::string message;
@@ -49,16 +40,6 @@ std::vector<Line> SplitPlainly(std::string_view bytes, std::size_t limit) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  platform::Log::SetConsoleOutput(false);
-  auto host = std::make_shared<platform::RecordingHostPlugin>();
-  g_host = host.get();
-  std::string error;
-  g_runtime = Quorvel::HostRuntime::Create(std::move(host), error).release();
-  if (!g_runtime) __builtin_trap();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const std::size_t limit = std::size_t{64} << (data[0] % 8);
@@ -79,10 +60,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   reader.Finish(sink);
   if (lines != SplitPlainly(input, limit)) __builtin_trap();
-
-  for (auto& line : lines) Quorvel::HostRuntime::Deliver(std::move(line.message));
-  // The drain that delivers them, then a few frames for the work they start.
-  for (int i = 0; i < 4; ++i) g_runtime->Step(1.0 / 60.0);
-  g_host->Clear();
   return 0;
 }
