@@ -60,14 +60,17 @@ TEST(HostLineReader, NeverHoldsMoreThanItsLimitAndLetsGoOfWhatItDelivers) {
 
   // A line of 100 times the limit, streamed in pieces of uneven size.
   const std::string piece(1000, 'z');
-  for (int i = 0; i < 100 * 64 + 7; ++i) {
-    reader.Feed(std::string_view(piece).substr(0, 1000 - i % 13), sink);
-    ASSERT_LE(reader.BufferCapacity(), kLimit) << "after piece " << i;
+  std::size_t fed = 0;
+  for (int i = 0; fed < 100 * kLimit; ++i) {
+    const std::string_view part = std::string_view(piece).substr(0, 1000 - i % 13);
+    reader.Feed(part, sink);
+    fed += part.size();
+    ASSERT_LE(reader.BufferCapacity(), kLimit) << "after " << fed << " bytes";
   }
   reader.Feed("\n", sink);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].message, "");
-  EXPECT_GT(got[0].droppedBytes, 100 * kLimit);
+  EXPECT_EQ(got[0].droppedBytes, fed);
   EXPECT_LE(reader.BufferCapacity(), 64u) << "the dropped line's buffer is let go";
 
   // A line just within the limit is delivered whole and takes its buffer along.
