@@ -83,11 +83,12 @@ class HostProcess {
   }
   void Signal(int signal) { kill(pid_, signal); }
 
-  // Reads output lines until one satisfies `done` or the output ends; a guard stops a hung child.
+  // Reads output lines until one at or after line `from` satisfies `done`, or the output ends;
+  // a guard stops a hung child.
   template <class F>
-  bool ReadUntil(F&& done) {
+  bool ReadUntil(F&& done, std::size_t from = 0) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (std::size_t seen = 0;;) {
+    for (std::size_t seen = from;;) {
       for (; seen < lines.size(); ++seen)
         if (done(lines[seen])) return true;
       if (ended_ || std::chrono::steady_clock::now() > deadline) return false;

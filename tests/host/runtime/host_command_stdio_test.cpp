@@ -46,7 +46,8 @@ bool IsAction(const std::string& line, const std::string& action) { return Messa
 // A forwarded log line's text, or "".
 std::string LogTextOf(const std::string& line) {
   const json m = MessageOf(line);
-  return m.value("action", "") == "log" ? m["payload"].value("message", "") : std::string();
+  if (m.value("action", "") != "log" || !m.contains("payload") || !m["payload"].is_object()) return {};
+  return m["payload"].value("message", "");
 }
 bool IsMainSceneLoaded(const std::string& line) {
   json j = json::parse(line, nullptr, false);
@@ -79,10 +80,12 @@ class HostCommandStdioTest : public ::testing::Test {
   static void ExpectEmptyBaseCompletesAtOnce(HostProcess& host) {
     const std::size_t from = host.lines.size();
     host.Send(Catalog(""));
-    ASSERT_TRUE(host.ReadUntil([](const std::string& l) { return IsAction(l, "flutter-catalog-download-success"); }));
-    const json reply = MessageOf(host.lines.back());
-    EXPECT_EQ(reply["payload"]["addressablesBasePath"], "") << "echoed as the host sent it";
-    for (std::size_t i = from; i < host.lines.size(); ++i)
+    ASSERT_TRUE(host.ReadUntil([](const std::string& l) { return IsAction(l, "flutter-catalog-download-success"); }, from));
+    std::size_t at = from;
+    while (!IsAction(host.lines[at], "flutter-catalog-download-success")) ++at;
+    const json reply = MessageOf(host.lines[at]);
+    EXPECT_EQ(reply["payload"].value("addressablesBasePath", "?"), "") << "echoed as the host sent it";
+    for (std::size_t i = from; i < at; ++i)
       EXPECT_EQ(LogTextOf(host.lines[i]).find("Loading Addressables catalog from: "), std::string::npos)
           << "an empty base loads nothing: " << host.lines[i];
   }
