@@ -46,6 +46,7 @@ std::unique_ptr<HostRuntime> HostRuntime::Create(std::shared_ptr<platform::HostP
     auto& launcher = bridgeObject.AddComponent<FlutterLumoIntegration::ActivityLauncher>();
     launcher._launcherCamera = &camera;
     launcher._launcherAudioListener = &listener;
+    launcher.defaultContentBase = options.defaultContentBase;
     bridgeObject.AddComponent<LoggingBridge>();
 
     const std::string sceneFile =

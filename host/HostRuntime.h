@@ -19,6 +19,10 @@ class HostRuntime {
  public:
   struct Options {
     std::string loadingSceneFile;  // empty: the scene file in the source tree's assets
+    // The catalog base an activity loads when its start request gives an empty one, so a host
+    // without content of its own plays this (`quorvel host --content`). Empty: such a start
+    // loads no catalog.
+    std::string defaultContentBase;
   };
 
   // Null, with the reason in `error`, when start-up fails. Never throws.

@@ -79,6 +79,7 @@ platform::Task<> ActivityLauncher::StartActivityAsync(std::string engineType, st
         [this](IActivityEntrypoint& sender, const IActivityEvent& evt) { HandleActivityEvent(sender, evt); }, Life());
   }
 
+  if (addressablesCdnPath.empty()) addressablesCdnPath = defaultContentBase;
   platform::Ref<ActivityLauncher> self(this);
   // The frame holds `activity`, so the entry point outlives its launch even when an exit
   // drops it meanwhile.

@@ -58,6 +58,9 @@ class ActivityLauncher : public platform::Component {
   // The short type name of an entry point ("QuorvelEntrypoint").
   static std::string ActivityTypeName(const Vantor::ActivityBridge::IActivityEntrypoint& activity);
 
+  // The catalog base launched when a start request gives an empty one; empty: none.
+  std::string defaultContentBase;
+
   // Scene data.
   platform::Ref<platform::Camera> _launcherCamera;
   platform::Ref<platform::AudioListener> _launcherAudioListener;

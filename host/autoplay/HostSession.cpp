@@ -33,7 +33,9 @@ class HostSession::Recorder final : public platform::HostPlugin {
 
 HostSession::HostSession(Options options) : onMessage_(std::move(options.onMessage)) {
   recorder_ = std::make_shared<Recorder>(*this);
-  runtime_ = Quorvel::HostRuntime::Create(recorder_, error_);
+  Quorvel::HostRuntime::Options runtimeOptions;
+  runtimeOptions.defaultContentBase = DefaultContentDir();
+  runtime_ = Quorvel::HostRuntime::Create(recorder_, error_, runtimeOptions);
   if (!runtime_) return;
   if (options.autoplay) {
     child_ = std::make_unique<ScriptedChild>(runtime_->World());
@@ -68,7 +70,6 @@ std::string HostSession::StartMessage(std::string_view engineType, std::string_v
 }
 
 void HostSession::Start(std::string_view startDocument, std::string base, std::string engineType) {
-  if (base.empty()) base = DefaultContentDir();
   Send(StartMessage(engineType, startDocument, base));
 }
 

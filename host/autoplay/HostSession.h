@@ -48,7 +48,8 @@ class HostSession {
   void Send(std::string message);
   // "flutter-ready", and the frame that answers it.
   void Ready();
-  // "flutter-activity-start" with a start document; an empty base is the default content.
+  // "flutter-activity-start" with a start document; the runtime plays the default content for
+  // an empty base.
   void Start(std::string_view startDocument, std::string base = {}, std::string engineType = kEngineType);
   void Cleanup();
   static std::string StartMessage(std::string_view engineType, std::string_view startDocument,

@@ -19,6 +19,7 @@
 #include "host/bridge/MarshalledMessage.h"
 #include "platform/content/ContentPacker.h"
 #include "quorvel/quorvel.h"
+#include "tests/host/runtime/HostProcess.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TempFolder.h"
 
@@ -27,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using Mirelo::FlutterUtilities::MarshalledMessage;
+using testsupport::HostProcess;
 
 std::string ActionOf(const std::string& message) { return Quorvel::Autoplay::HostSession::ActionOf(message); }
 
@@ -100,92 +102,6 @@ TEST(QuorvelLibrary, BadArgumentsAndStartFailuresComeBackAsCodes) {
 
 // --- `quorvel host` as a process
 
-// The host command as a child process with piped stdin and stdout.
-class HostProcess {
- public:
-  // `errorFile`, when given, takes the child's stderr.
-  explicit HostProcess(const std::vector<std::string>& args, const std::string& errorFile = {}) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      if (!errorFile.empty()) {
-        const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (err >= 0) dup2(err, 2), close(err);
-      }
-      close(in[0]), close(in[1]), close(out[0]), close(out[1]);
-      std::vector<char*> argv;
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    in_ = in[1];
-    out_ = out[0];
-  }
-  ~HostProcess() {
-    CloseInput();
-    if (out_ >= 0) close(out_);
-    if (pid_ > 0 && !waited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool Started() const { return pid_ > 0 && in_ >= 0; }
-
-  void Send(const std::string& line) {
-    const std::string text = line + "\n";
-    ASSERT_EQ(write(in_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-  void CloseInput() {
-    if (in_ >= 0) close(in_);
-    in_ = -1;
-  }
-
-  // Reads output lines until one satisfies `done` or the output ends; a guard stops a hung child.
-  template <class F>
-  bool ReadUntil(F&& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (std::size_t seen = 0;;) {
-      for (; seen < lines.size(); ++seen)
-        if (done(lines[seen])) return true;
-      if (ended_ || std::chrono::steady_clock::now() > deadline) return false;
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(out_, buffer, sizeof buffer);
-      if (n <= 0) {
-        ended_ = true;
-        continue;
-      }
-      pending_.append(buffer, static_cast<std::size_t>(n));
-      for (std::size_t nl; (nl = pending_.find('\n')) != std::string::npos; pending_.erase(0, nl + 1))
-        lines.push_back(pending_.substr(0, nl));
-    }
-  }
-  int Wait() {
-    ReadUntil([](const std::string&) { return false; });
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    waited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  std::vector<std::string> lines;  // stdout, one entry per line
-
- private:
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  bool ended_ = false;
-  bool waited_ = false;
-  std::string pending_;
-};
-
 // The message texts of the onLumoMessage lines; every stdout line must be one of the two calls.
 std::vector<std::string> MessagesOf(const std::vector<std::string>& lines) {
   std::vector<std::string> out;
@@ -226,7 +142,7 @@ class HostCommandTest : public ::testing::Test {
 
 TEST_F(HostCommandTest, HeldMessagesLogLinesCatalogsAndCleanupOverStdio) {
   testsupport::HttpTestServer server(temp.Path() / "empty");
-  HostProcess host(Command());
+  HostProcess host(Command(), HostProcess::Options{{}, (temp.Path() / "content").string()});
   ASSERT_TRUE(host.Started());
 
   // Before ready: an unreadable line (logged) and a cleanup with no activity (answered); both held.
@@ -238,7 +154,7 @@ TEST_F(HostCommandTest, HeldMessagesLogLinesCatalogsAndCleanupOverStdio) {
     return l.find("Could not parse Flutter message") != std::string::npos;
   }));
 
-  // The process keeps serving: a relative base is found under the content folder, a server
+  // The process keeps serving: a relative base is a folder of the working directory, a server
   // without the catalog fails with the reason.
   host.Send(Catalog("sub"));
   ASSERT_TRUE(host.ReadUntil([](const std::string& l) { return LineHasAction(l, "flutter-catalog-download-success"); }));
@@ -263,7 +179,7 @@ TEST_F(HostCommandTest, HeldMessagesLogLinesCatalogsAndCleanupOverStdio) {
   for (const auto& m : typed) {
     json j = json::parse(m);
     if (j["action"] == "flutter-catalog-download-success") {
-      EXPECT_EQ(j["payload"]["addressablesBasePath"], (temp.Path() / "content/sub").string());
+      EXPECT_EQ(j["payload"]["addressablesBasePath"], "sub") << "echoed as the host sent it";
       EXPECT_EQ(j["payload"]["error"], "");
     } else if (j["action"] == "flutter-catalog-download-failure") {
       EXPECT_EQ(j["payload"]["addressablesBasePath"], server.Url("/missing"));
