@@ -10,6 +10,7 @@
 #include "core/config/LevelData.h"
 #include "core/config/RoundData.h"
 #include "host/activity/ActivityPayloadStore.h"
+#include "host/autoplay/ScriptedChild.h"
 #include "platform/base/Random.h"
 #include "platform/physics/Layers.h"
 #include "platform/render/Screen.h"
@@ -99,8 +100,7 @@ TEST(HostStartup, APlayedLevelLoadsAndPlaysEveryVoiceLineItsDocumentNames) {
     std::shared_ptr<const LevelData> level;
     ASSERT_TRUE(s.StepUntil(
         [&] {
-          if (!level)
-            if (auto* engine = Engine(s)) level = engine->CurrentLevel();
+          if (auto* engine = Engine(s); engine && !level) level = engine->CurrentLevel();
           return s.IndexOf(kCompleted) >= 0;
         },
         kLevelBudgetSeconds))
@@ -112,7 +112,9 @@ TEST(HostStartup, APlayedLevelLoadsAndPlaysEveryVoiceLineItsDocumentNames) {
     EXPECT_EQ(log.CountContaining("No correct voice audio assigned"), 0u);
     EXPECT_EQ(log.CountContaining("No audio clip available for count"), 0u);
     EXPECT_TRUE(log.Contains("Type2Counting: Played audio for number"));
-    if (c.asksTheNumber) EXPECT_TRUE(log.Contains("PlayerInputController: Playing correct voice audio"));
+    if (c.asksTheNumber) {
+      EXPECT_TRUE(log.Contains("PlayerInputController: Playing correct voice audio"));
+    }
   }
   platform::Log::SetConsoleOutput(true);
 }
