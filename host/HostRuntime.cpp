@@ -15,6 +15,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Screen.h"
 #include "platform/routines/MainThreadQueue.h"
 #include "platform/scene/World.h"
 #include "playspace/themes/ThemePrefabStore.h"
@@ -28,6 +29,9 @@ using Mirelo::FlutterUtilities::FlutterBridge;
 std::unique_ptr<HostRuntime> HostRuntime::Create(std::shared_ptr<platform::HostPlugin> plugin, std::string& error,
                                                  Options options) {
   try {
+    // Each game's thread is the one that creates it, and no game inherits another's screen.
+    platform::MarkMainThread();
+    platform::Screen::ResetSize();
     platform::Time::UseManualSource();
     platform::MainThreadQueue::Clear();
     // The content system is the new world's: nothing an earlier runtime loaded counts.
@@ -52,9 +56,10 @@ std::unique_ptr<HostRuntime> HostRuntime::Create(std::shared_ptr<platform::HostP
     launcher._launcherAudioListener = &listener;
     bridgeObject.AddComponent<LoggingBridge>();
 
-    const std::string sceneFile =
-        options.loadingSceneFile.empty() ? Engine::Loading::DefaultLoadingSceneFile() : options.loadingSceneFile;
-    if (!Engine::Loading::RegisterLoadingScene(world, sceneFile, error)) {
+    const bool registered = options.loadingSceneFile.empty()
+                                ? Engine::Loading::RegisterBuiltInLoadingScene(world, error)
+                                : Engine::Loading::RegisterLoadingSceneFile(world, options.loadingSceneFile, error);
+    if (!registered) {
       platform::HostPlugin::Uninstall();
       return nullptr;
     }
