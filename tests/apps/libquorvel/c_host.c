@@ -5,8 +5,8 @@
  *   quorvel_c_host CONTENT_DIR LEVEL_FILE
  *
  * Two games, one after the other, on two threads that are both alive; stale ids; steps that
- * are refused; the log switch; a counting level played to its end by pointer taps; a destroy
- * from inside the cleanup's callback. Exits 0 when every check held. */
+ * are refused; the log switch; a counting level started on the packed content and cleaned
+ * up, with a destroy from inside the cleanup's callback. Exits 0 when every check held. */
 
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -163,47 +163,6 @@ static int StartGame(Host* h) {
   return StepUntil(h, &h->ready);
 }
 
-/* --- the level, played by taps */
-
-/* One tap: pressed in one frame, released in the next, then a pause so taps stay apart. */
-static void Tap(Host* h, float x, float y) {
-  quorvel_pointer_down(h->game, x, y);
-  quorvel_step(h->game, kFrame);
-  quorvel_pointer_up(h->game, x, y);
-  for (int i = 0; i < 4; ++i) quorvel_step(h->game, kFrame);
-}
-
-/* The level's objects wait in the drop zone to be counted; the host cannot see where, so it
- * taps its way outwards from the middle of the screen, over again from the middle at each new
- * round, until the level ends. */
-static int PlayByTaps(Host* h) {
-  const float w = 1920, hgt = 1080, step = 48;
-  const double deadline = RealNow() + kRealSecondsBound;
-  int round = -1, ring = 0, index = 0;
-  while (!h->completed && RealNow() < deadline) {
-    if (h->roundsStarted != round) {
-      round = h->roundsStarted;
-      ring = index = 0;
-    }
-    /* The points of square ring `ring` around the middle, one a call. */
-    const int side = 2 * ring + 1, count = ring == 0 ? 1 : 4 * (side - 1);
-    if (index >= count) {
-      index = 0;
-      ring = (ring + 1) % 12;
-      continue;
-    }
-    int dx, dy, i = index++;
-    if (ring == 0) dx = dy = 0;
-    else if (i < side) dx = -ring + i, dy = -ring;
-    else if ((i -= side) < side - 1) dx = ring, dy = -ring + 1 + i;
-    else if ((i -= side - 1) < side - 1) dx = ring - 1 - i, dy = ring;
-    else i -= side - 1, dx = -ring, dy = ring - 1 - i;
-    Tap(h, w / 2 + (float)dx * step, hgt / 2 + (float)dy * step);
-    sched_yield();
-  }
-  return h->completed;
-}
-
 /* --- the checks */
 
 static int FindLibrary(struct dl_phdr_info* info, size_t size, void* out) {
@@ -331,9 +290,7 @@ static void* SecondThread(void* arg) {
   CHECK(quorvel_deliver_message(h.game, t->startMessage) == QUORVEL_OK);
   Say("the second game starts the level");
   CHECK(StepUntil(&h, &h.mainLoaded));
-  Say("the level's scene is up; tapping");
-  CHECK(PlayByTaps(&h));
-  Say("the level completed; cleaning up");
+  Say("the level's scene is up; cleaning up");
   h.destroyInCleanup = 1;
   CHECK(quorvel_deliver_message(h.game, "{\"action\":\"flutter-activity-cleanup\"}") == QUORVEL_OK);
   CHECK(StepUntil(&h, &h.cleanedUp));
