@@ -13,6 +13,7 @@
 #include "platform/audio/AudioListener.h"
 #include "platform/base/Log.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Screen.h"
 #include "platform/routines/MainThreadQueue.h"
 #include "platform/scene/World.h"
 
@@ -27,6 +28,8 @@ constexpr std::uint32_t kRandomSeed = 0;
 std::unique_ptr<HostRuntime> HostRuntime::Create(std::shared_ptr<platform::HostPlugin> plugin, std::string& error,
                                                  Options options) {
   try {
+    // Each game's thread is the one that creates it.
+    platform::MarkMainThread();
     PrepareGameState(kRandomSeed);
     // The content system is the new world's: nothing an earlier runtime loaded counts.
     Vantor::ActivityBridge::AddressablesHandler::Reset();
@@ -49,9 +52,10 @@ std::unique_ptr<HostRuntime> HostRuntime::Create(std::shared_ptr<platform::HostP
     launcher.defaultContentBase = options.defaultContentBase;
     bridgeObject.AddComponent<LoggingBridge>();
 
-    const std::string sceneFile =
-        options.loadingSceneFile.empty() ? Engine::Loading::DefaultLoadingSceneFile() : options.loadingSceneFile;
-    if (!Engine::Loading::RegisterLoadingScene(world, sceneFile, error)) {
+    const bool registered = options.loadingSceneFile.empty()
+                                ? Engine::Loading::RegisterBuiltInLoadingScene(world, error)
+                                : Engine::Loading::RegisterLoadingSceneFile(world, options.loadingSceneFile, error);
+    if (!registered) {
       platform::HostPlugin::Uninstall();
       return nullptr;
     }

@@ -14,11 +14,13 @@ namespace Quorvel {
 // The game as an embedding host runs it: one world on the manual clock, every component type
 // registered, the host plugin installed, the bridge object of the launcher scene and the
 // built-in "Loading" scene. The C library, `quorvel host` and the fuzz targets share it.
-// Main thread only; one at a time (the plugin, the clock and the stores are process-wide).
+// Main thread only: the thread that calls Create becomes the main thread. One at a time (the
+// plugin, the clock and the stores are process-wide); Create resets the clock and the screen
+// size, and each world has its own pointer.
 class HostRuntime {
  public:
   struct Options {
-    std::string loadingSceneFile;  // empty: the scene file in the source tree's assets
+    std::string loadingSceneFile;  // empty: the scene built into the binary
     // The catalog base an activity loads when its start request gives an empty one, so a host
     // without content of its own plays this (`quorvel host --content`). Empty: such a start
     // loads no catalog.

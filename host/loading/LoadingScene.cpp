@@ -14,9 +14,22 @@ namespace {
 constexpr std::uintmax_t kMaxSceneFileBytes = 4u << 20;
 }
 
-std::string DefaultLoadingSceneFile() { return std::string(QUORVEL_SOURCE_DIR) + "/assets/Scenes/Loading.lumo"; }
+bool RegisterLoadingScene(platform::World& world, std::string_view sceneText, std::string& error) {
+  std::shared_ptr<const platform::SceneDocument> document = platform::ReadSceneFile(sceneText, kLoadingScenePath, error);
+  if (!document) return false;
+  world.RegisterSceneSource(kLoadingSceneName, kLoadingScenePath, kLoadingSceneBuildIndex,
+                            [document](platform::World& w, platform::Scene&) {
+                              platform::InstantiateDocument(w, *document);
+                              return true;
+                            });
+  return true;
+}
 
-bool RegisterLoadingScene(platform::World& world, const std::string& sceneFile, std::string& error) {
+bool RegisterBuiltInLoadingScene(platform::World& world, std::string& error) {
+  return RegisterLoadingScene(world, BuiltInLoadingSceneText(), error);
+}
+
+bool RegisterLoadingSceneFile(platform::World& world, const std::string& sceneFile, std::string& error) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(sceneFile, ec);
   if (ec || size > kMaxSceneFileBytes) {
@@ -26,14 +39,7 @@ bool RegisterLoadingScene(platform::World& world, const std::string& sceneFile, 
   std::ifstream in(sceneFile, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
-  std::shared_ptr<const platform::SceneDocument> document = platform::ReadSceneFile(text.str(), kLoadingScenePath, error);
-  if (!document) return false;
-  world.RegisterSceneSource(kLoadingSceneName, kLoadingScenePath, kLoadingSceneBuildIndex,
-                            [document](platform::World& w, platform::Scene&) {
-                              platform::InstantiateDocument(w, *document);
-                              return true;
-                            });
-  return true;
+  return RegisterLoadingScene(world, text.str(), error);
 }
 
 }  // namespace Quorvel::Engine::Loading

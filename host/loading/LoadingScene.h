@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 class World;
@@ -14,12 +15,16 @@ inline constexpr const char* kLoadingSceneName = "Loading";
 inline constexpr const char* kLoadingScenePath = "Assets/Scenes/Loading.lumo";
 inline constexpr int kLoadingSceneBuildIndex = 1;
 
-// The scene file in the source tree's assets.
-std::string DefaultLoadingSceneFile();
+// The scene text compiled into the binary (assets/Scenes/Loading.lumo at build time), so a
+// shipped copy needs no file beside it.
+std::string_view BuiltInLoadingSceneText();
 
-// Reads the scene file once and registers it with the world as the built-in scene "Loading".
-// False, with the reader's error, when the file is missing or does not read (every component
-// type it names must be registered first).
-bool RegisterLoadingScene(platform::World& world, const std::string& sceneFile, std::string& error);
+// Reads the scene text once and registers it with the world as the built-in scene "Loading".
+// False, with the reader's error, when the text does not read (every component type it names
+// must be registered first).
+bool RegisterLoadingScene(platform::World& world, std::string_view sceneText, std::string& error);
+bool RegisterBuiltInLoadingScene(platform::World& world, std::string& error);
+// The same from a scene file (a host that ships its own); false when the file is missing.
+bool RegisterLoadingSceneFile(platform::World& world, const std::string& sceneFile, std::string& error);
 
 }  // namespace Quorvel::Engine::Loading

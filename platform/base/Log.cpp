@@ -31,8 +31,9 @@ LogState& State() {
   return s;
 }
 
-std::thread::id& MainId() {
-  static std::thread::id id = std::this_thread::get_id();
+// Atomic: a host may take another thread as the main one while workers still log.
+std::atomic<std::thread::id>& MainId() {
+  static std::atomic<std::thread::id> id{std::this_thread::get_id()};
   return id;
 }
 
@@ -97,8 +98,8 @@ void Log::RemoveListener(ListenerId id) {
 void Log::SetConsoleOutput(bool on) { State().console = on; }
 bool Log::ConsoleOutput() { return State().console.load(); }
 
-void MarkMainThread() { MainId() = std::this_thread::get_id(); }
-bool IsMainThread() { return MainId() == std::this_thread::get_id(); }
+void MarkMainThread() { MainId().store(std::this_thread::get_id()); }
+bool IsMainThread() { return MainId().load() == std::this_thread::get_id(); }
 
 std::string CaptureStackTrace(int skip) {
   void* frames[48];

@@ -42,11 +42,13 @@ class Log {
   static ListenerId AddListener(Listener listener);
   static void RemoveListener(ListenerId id);
 
+  // Lines go to stderr unless turned off (a host that shows them its own way). Any thread.
   static void SetConsoleOutput(bool on);
   static bool ConsoleOutput();
 };
 
-// Marks the calling thread as the main thread (the first thread to ask is it by default).
+// Marks the calling thread as the main thread (the first thread to ask is it by default). A
+// host that starts each game on its own thread marks it again at each start.
 void MarkMainThread();
 bool IsMainThread();
 

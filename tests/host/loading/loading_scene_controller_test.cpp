@@ -319,9 +319,7 @@ TEST_F(LoadingFlowTest, ShutdownWhileTheMainSceneLoadsUnloadsItAgain) {
 TEST_F(LoadingFlowTest, ShippedLoadingSceneOpensItsOwnGate) {
   PackAndLoad();
   std::string error;
-  ASSERT_TRUE(Quorvel::Engine::Loading::RegisterLoadingScene(
-      *world, Quorvel::Engine::Loading::DefaultLoadingSceneFile(), error))
-      << error;
+  ASSERT_TRUE(Quorvel::Engine::Loading::RegisterBuiltInLoadingScene(*world, error)) << error;
   LogCapture log;
   (void)world->LoadSceneAsync("Loading", platform::LoadSceneMode::Additive, true);
   ASSERT_TRUE(StepUntil([&] { return MainSceneLoaded() && !world->FindScene("Loading"); }));

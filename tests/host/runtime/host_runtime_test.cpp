@@ -18,7 +18,6 @@
 #include "host/autoplay/HostSession.h"
 #include "host/bridge/MarshalledMessage.h"
 #include "platform/content/ContentPacker.h"
-#include "quorvel/quorvel.h"
 #include "tests/host/runtime/HostProcess.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TempFolder.h"
@@ -31,74 +30,6 @@ using Mirelo::FlutterUtilities::MarshalledMessage;
 using testsupport::HostProcess;
 
 std::string ActionOf(const std::string& message) { return Quorvel::Autoplay::HostSession::ActionOf(message); }
-
-// --- the C library
-
-struct Received {
-  std::vector<std::string> messages;
-  std::vector<std::string> scenes;
-};
-
-void OnMessage(const char* text, void* user) { static_cast<Received*>(user)->messages.emplace_back(text); }
-void OnScene(const char* name, int buildIndex, int isLoaded, int isValid, void* user) {
-  static_cast<Received*>(user)->scenes.push_back(std::string(name) + "/" + std::to_string(buildIndex) + "/" +
-                                                  std::to_string(isLoaded) + std::to_string(isValid));
-}
-
-TEST(QuorvelLibrary, ReadyIsAnsweredAndFlushesTheMessagesHeldBeforeIt) {
-  quorvel_game* game = nullptr;
-  ASSERT_EQ(quorvel_create(nullptr, &game), QUORVEL_OK) << quorvel_last_error();
-  ASSERT_NE(game, nullptr);
-  // One game per process.
-  quorvel_game* second = nullptr;
-  EXPECT_EQ(quorvel_create(nullptr, &second), QUORVEL_ERROR_BUSY);
-  EXPECT_EQ(second, nullptr);
-
-  Received received;
-  ASSERT_EQ(quorvel_set_callbacks(game, OnMessage, OnScene, &received), QUORVEL_OK);
-  ASSERT_EQ(quorvel_step(game, 1.0 / 60), QUORVEL_OK);
-  EXPECT_TRUE(received.messages.empty()) << "held until the host is ready";
-
-  ASSERT_EQ(quorvel_deliver_message(game, R"({"action":"flutter-ready"})"), QUORVEL_OK);
-  ASSERT_EQ(quorvel_step(game, 1.0 / 60), QUORVEL_OK);
-  ASSERT_GE(received.messages.size(), 2u);
-  EXPECT_EQ(ActionOf(received.messages[0]), "flutter-bridge-ready");
-  EXPECT_EQ(ActionOf(received.messages[1]), "flutter-bridge-awake");
-  for (const auto& m : received.messages) EXPECT_NE(m.find("\"lumo_timestamp_ms\":\""), std::string::npos) << m;
-
-  EXPECT_EQ(quorvel_pointer_down(game, 10, 20), QUORVEL_OK);
-  EXPECT_EQ(quorvel_pointer_move(game, 30, 40), QUORVEL_OK);
-  EXPECT_EQ(quorvel_pointer_up(game, 30, 40), QUORVEL_OK);
-  EXPECT_EQ(quorvel_set_screen_size(game, 800, 600), QUORVEL_OK);
-  EXPECT_EQ(quorvel_step(game, 1.0 / 60), QUORVEL_OK);
-  EXPECT_EQ(quorvel_destroy(game), QUORVEL_OK);
-
-  // After destroy a new game may start.
-  ASSERT_EQ(quorvel_create(nullptr, &game), QUORVEL_OK) << quorvel_last_error();
-  EXPECT_EQ(quorvel_destroy(game), QUORVEL_OK);
-}
-
-TEST(QuorvelLibrary, BadArgumentsAndStartFailuresComeBackAsCodes) {
-  quorvel_game* game = nullptr;
-  EXPECT_EQ(quorvel_create(nullptr, nullptr), QUORVEL_ERROR_ARGUMENT);
-  EXPECT_EQ(quorvel_create("/nonexistent/Loading.json", &game), QUORVEL_ERROR_STARTUP);
-  EXPECT_EQ(game, nullptr);
-  EXPECT_STRNE(quorvel_last_error(), "");
-  EXPECT_EQ(quorvel_destroy(nullptr), QUORVEL_OK);
-  EXPECT_EQ(quorvel_step(nullptr, 0.1), QUORVEL_ERROR_ARGUMENT);
-  EXPECT_EQ(quorvel_deliver_message(nullptr, "{}"), QUORVEL_ERROR_ARGUMENT);
-  EXPECT_EQ(quorvel_set_callbacks(nullptr, nullptr, nullptr, nullptr), QUORVEL_ERROR_ARGUMENT);
-  EXPECT_EQ(quorvel_pointer_down(nullptr, 0, 0), QUORVEL_ERROR_ARGUMENT);
-
-  ASSERT_EQ(quorvel_create(nullptr, &game), QUORVEL_OK) << quorvel_last_error();
-  EXPECT_EQ(quorvel_deliver_message(game, nullptr), QUORVEL_ERROR_ARGUMENT);
-  EXPECT_EQ(quorvel_step(game, -1), QUORVEL_ERROR_ARGUMENT);
-  EXPECT_EQ(quorvel_set_screen_size(game, 0, 600), QUORVEL_ERROR_ARGUMENT);
-  // Without callbacks the outgoing calls are dropped, not crashed on.
-  EXPECT_EQ(quorvel_deliver_message(game, R"({"action":"flutter-ready"})"), QUORVEL_OK);
-  EXPECT_EQ(quorvel_step(game, 1.0 / 60), QUORVEL_OK);
-  EXPECT_EQ(quorvel_destroy(game), QUORVEL_OK);
-}
 
 // --- `quorvel host` as a process
 

@@ -1,0 +1,45 @@
+# Runs the C host from a copy outside the source and build trees: the host, the library under
+# its SONAME, the packed content and the level in a fresh temp folder. Where the machine allows
+# a private mount namespace, the source and build trees are hidden under empty mounts as well,
+# so nothing of the build machine can be read.
+#   cmake -DHOST=... -DLIBRARY=... -DSONAME=... -DCONTENT=... -DLEVEL=... -DHIDE="dir;dir" -P RunFromCopy.cmake
+string(RANDOM LENGTH 10 ALPHABET 0123456789abcdef tag)
+set(dir /tmp/quorvel-c-host-${tag})
+file(MAKE_DIRECTORY ${dir}/app)
+file(COPY ${HOST} DESTINATION ${dir}/app)
+file(COPY_FILE ${LIBRARY} ${dir}/app/${SONAME})
+file(COPY ${CONTENT} DESTINATION ${dir})
+file(COPY_FILE ${LEVEL} ${dir}/level.json)
+get_filename_component(host ${HOST} NAME)
+set(run ${dir}/app/${host} ${dir}/content ${dir}/level.json)
+
+set(mounts "")
+foreach(d ${HIDE})
+  set(inside OFF)
+  foreach(other ${HIDE})
+    string(FIND "${d}" "${other}/" at)
+    if(at EQUAL 0)
+      set(inside ON)  # hidden with the folder around it
+    endif()
+  endforeach()
+  if(NOT inside)
+    string(APPEND mounts "mount -t tmpfs none '${d}' && ")
+  endif()
+endforeach()
+set(hidden "")
+foreach(ns "--mount" "--user;--map-root-user;--mount")
+  execute_process(COMMAND unshare ${ns} sh -c "${mounts}true" RESULT_VARIABLE probe OUTPUT_QUIET ERROR_QUIET)
+  if(probe EQUAL 0)
+    set(hidden unshare ${ns} sh -c "${mounts}exec \"$@\"" sh)
+    break()
+  endif()
+endforeach()
+if(NOT hidden)
+  message(STATUS "no private mount namespace here: the trees stay visible, the run still uses only the copy")
+endif()
+
+execute_process(COMMAND ${hidden} ${run} WORKING_DIRECTORY ${dir} RESULT_VARIABLE rc)
+file(REMOVE_RECURSE ${dir})
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the C host failed (${rc})")
+endif()
