@@ -3,74 +3,23 @@
 // heap bytes are counted by this binary's own global operator new/delete. Goal: under 8.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <string>
 
 #include <fmt/format.h>
+
+#include "bench/support/HeapCounter.h"
 
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
 #include "platform/content/ContentSystem.h"
 #include "platform/routines/MainThreadQueue.h"
 #include "platform/scene/World.h"
-
-namespace {
-
-std::atomic<std::int64_t> g_live{0};
-std::atomic<std::int64_t> g_peak{0};
-
-void* Counted(void* p) {
-  if (!p) return p;
-  const auto now = g_live.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p))) +
-                   static_cast<std::int64_t>(malloc_usable_size(p));
-  auto peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-  return p;
-}
-
-void Uncounted(void* p) {
-  if (!p) return;
-  g_live.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
-  std::free(p);
-}
-
-void* Allocate(std::size_t n) {
-  void* p = Counted(std::malloc(n ? n : 1));
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-
-void* AllocateAligned(std::size_t n, std::align_val_t a) {
-  void* p = nullptr;
-  if (posix_memalign(&p, std::max(sizeof(void*), static_cast<std::size_t>(a)), n ? n : 1) != 0) throw std::bad_alloc();
-  return Counted(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) { return Allocate(n); }
-void* operator new[](std::size_t n) { return Allocate(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Counted(std::malloc(n ? n : 1)); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Counted(std::malloc(n ? n : 1)); }
-void* operator new(std::size_t n, std::align_val_t a) { return AllocateAligned(n, a); }
-void* operator new[](std::size_t n, std::align_val_t a) { return AllocateAligned(n, a); }
-void operator delete(void* p) noexcept { Uncounted(p); }
-void operator delete[](void* p) noexcept { Uncounted(p); }
-void operator delete(void* p, std::size_t) noexcept { Uncounted(p); }
-void operator delete[](void* p, std::size_t) noexcept { Uncounted(p); }
-void operator delete(void* p, std::align_val_t) noexcept { Uncounted(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { Uncounted(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Uncounted(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Uncounted(p); }
 
 using namespace platform;
 
@@ -113,16 +62,15 @@ void BM_ReadLargeCatalogPeakMemory(benchmark::State& state) {
   for (auto _ : state) {
     auto world = std::make_unique<World>();
     auto& content = world->Service<ContentSystem>();
-    const std::int64_t base = g_live.load();
-    g_peak.store(base);
+    const double base = static_cast<double>(benchsupport::MarkPeak());
     auto handle = content.LoadCatalogAsync(file.string());
     for (int i = 0; i < 1000 && !handle.IsDone(); ++i) world->Step(1.0 / 64);
     if (!handle.Succeeded()) {
       state.SkipWithError(handle.Error().c_str());
       break;
     }
-    worstPeak = std::max(worstPeak, static_cast<double>(g_peak.load() - base));
-    retained = static_cast<double>(g_live.load() - base);
+    worstPeak = std::max(worstPeak, static_cast<double>(benchsupport::PeakHeapBytes()) - base);
+    retained = static_cast<double>(benchsupport::LiveHeapBytes()) - base;
     assets = handle.Result()->Assets().size();
     handle.Release();
     content.ClearResourceLocators();

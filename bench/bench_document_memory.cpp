@@ -5,16 +5,15 @@
 // it, counted by the replaced global operator new and delete of this binary. The store's parse
 // should stay under 8 times the text.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdlib>
-#include <new>
 #include <string>
 
 #include <fmt/format.h>
+
+#include "bench/support/HeapCounter.h"
 
 #include "core/config/CidConfigLoader.h"
 #include "core/config/CidWrapper.h"
@@ -23,56 +22,6 @@
 #include "host/bridge/MarshalledMessage.h"
 #include "platform/base/JsonBinder.h"
 #include "platform/base/Log.h"
-
-namespace {
-
-std::atomic<std::size_t> g_live{0};
-std::atomic<std::size_t> g_peak{0};
-
-void* Counted(void* p) {
-  if (!p) return p;
-  const std::size_t now = g_live.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) + malloc_usable_size(p);
-  std::size_t peak = g_peak.load(std::memory_order_relaxed);
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-  }
-  return p;
-}
-
-void Uncounted(void* p) {
-  if (!p) return;
-  g_live.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
-  std::free(p);
-}
-
-void* Allocate(std::size_t size) {
-  void* p = Counted(std::malloc(size ? size : 1));
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t align) {
-  const std::size_t a = static_cast<std::size_t>(align);
-  void* p = Counted(std::aligned_alloc(a, (std::max<std::size_t>(size, 1) + a - 1) / a * a));
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Counted(std::malloc(size ? size : 1)); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Counted(std::malloc(size ? size : 1)); }
-void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
-void operator delete(void* p) noexcept { Uncounted(p); }
-void operator delete[](void* p) noexcept { Uncounted(p); }
-void operator delete(void* p, std::size_t) noexcept { Uncounted(p); }
-void operator delete[](void* p, std::size_t) noexcept { Uncounted(p); }
-void operator delete(void* p, std::align_val_t) noexcept { Uncounted(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { Uncounted(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Uncounted(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Uncounted(p); }
 
 namespace {
 
@@ -120,13 +69,12 @@ void MeasurePeak(benchmark::State& state, std::size_t inputBytes, Read read) {
   platform::Log::SetConsoleOutput(false);
   std::size_t worst = 0;
   for (auto _ : state) {
-    const std::size_t before = g_live.load();
-    g_peak.store(before);
+    const std::size_t before = benchsupport::MarkPeak();
     if (!read()) {
       state.SkipWithError("the document was not read");
       return;
     }
-    worst = std::max(worst, g_peak.load() - before);
+    worst = std::max(worst, benchsupport::PeakHeapBytes() - before);
   }
   state.counters["peak_x"] = static_cast<double>(worst) / static_cast<double>(inputBytes);
   state.counters["input_MB"] = static_cast<double>(inputBytes) / (1 << 20);

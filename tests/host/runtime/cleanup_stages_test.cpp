@@ -137,10 +137,11 @@ TEST(CleanupDuringReclamation, StopsTheActivityStartedMeanwhileAndEachCleanupIsA
   ASSERT_TRUE(s.StepUntil([&] { return !Launcher(s)->HasActivity(); }, 30)) << "the first exit never ended";
   ASSERT_LT(s.IndexOf(kCleanedUp, cleanupAt), 0) << "answered before its reclamation frames";
   s.Start(level);
-  s.Cleanup();
   s.Step();
   ASSERT_TRUE(Launcher(s)->HasActivity()) << "the second start was not accepted";
   ASSERT_LT(s.IndexOf(kCleanedUp, cleanupAt), 0) << "the start came after the reclamation frames";
+  s.Cleanup();
+  s.Step();
 
   // Checked at the frame that answers the second cleanup: the second activity is stopped by then.
   // (A catalog read it began may still be landing; the full check follows below.)

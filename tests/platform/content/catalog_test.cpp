@@ -233,7 +233,9 @@ TEST(ContentLocationTest, ABaseIsAcceptedExactlyWhenTheLoadsUnderItAreAccepted) 
     SCOPED_TRACE(base);
     std::string error;
     EXPECT_EQ(CheckContentBase(base, error), ok) << error;
-    if (!ok) EXPECT_FALSE(error.empty());
+    if (!ok) {
+      EXPECT_FALSE(error.empty());
+    }
     std::string filled;
     ASSERT_TRUE(SubstituteProperties("{AddressablesBaseUrl}/Android/a.bundle", {{"AddressablesBaseUrl", base}},
                                      filled, error));
