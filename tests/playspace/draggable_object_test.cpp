@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -195,7 +197,7 @@ TEST_F(DraggableObjectTest, PickUpSaysNumbersFromTwoOn) {
     if (c.withClips) {
       auto audio = std::make_shared<Quorvel::Content::AudioContent>();
       for (int n = 0; n <= 5; ++n)
-        audio->CountingVoClips.push_back(platform::AudioClip::Create("n" + std::to_string(n), 1, 8000,
+        audio->CountingVoClips.push_back(platform::AudioClip::Create(fmt::format("n{}", n), 1, 8000,
                                                                      std::vector<float>(800, 0.1f)));
       Quorvel::Content::AddressableContent::Audio = audio;
     }
