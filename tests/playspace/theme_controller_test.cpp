@@ -93,7 +93,7 @@ TEST_F(ThemeControllerTest, EveryThemeAnswersItsZonesForOneTwoThreeAndTenLeftToR
         }
       }
     }
-    EXPECT_EQ(controller.GetAllManagedDropZones().size(), 16u);
+    EXPECT_EQ(controller.GetAllManagedDropZones().size(), 48u) << "sixteen for each of the three themes";
     EXPECT_NE(controller.GetSpawnProvider(), nullptr) << f.key;
     std::vector<platform::Vec3> region;
     ASSERT_NE(controller.GetDragRegionProvider(), nullptr);
