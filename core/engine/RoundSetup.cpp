@@ -314,14 +314,17 @@ std::optional<Vec3> RoundSetup::GridPosition(int counter, int columns, int rows,
   float z = lo.z + v * bounds.size.z;
   float y = spawnHeightMin + 0.5f * (spawnHeightMax - spawnHeightMin);
   Vec3 p(x, y, z);
-  if (IsPositionInVisibleArea(p) && IsValidSpawnPosition(p)) return p;
+  // The region is the same for every try: resolving it once keeps a placement cheap.
+  auto polygon = ResolveDragRegionPolygon();
+  auto fits = [&](Vec3 q) { return IsPointInPolygon(Vec3(q.x, floorY, q.z), polygon) && IsValidSpawnPosition(q); };
+  if (fits(p)) return p;
   float stepX = bounds.size.x / static_cast<float>(cols) * 0.25f;
   float stepZ = bounds.size.z / static_cast<float>(std::max(1, rows)) * 0.25f;
   for (int r = 1; r <= 3; ++r)
     for (int dx = -r; dx <= r; ++dx)
       for (int dz = -r; dz <= r; ++dz) {
         Vec3 q(x + static_cast<float>(dx) * stepX, y, z + static_cast<float>(dz) * stepZ);
-        if (IsPositionInVisibleArea(q) && IsValidSpawnPosition(q)) return q;
+        if (fits(q)) return q;
       }
   return FindRandomValidSpawnPosition(bounds);
 }
@@ -577,9 +580,10 @@ bool RoundSetup::IsValidSpawnPosition(Vec3 point) const {
 
 std::optional<Vec3> RoundSetup::FindRandomValidSpawnPosition(const platform::Bounds& bounds) const {
   Vec3 lo = bounds.Min(), hi = bounds.Max();
+  auto polygon = ResolveDragRegionPolygon();
   for (int attempt = 0; attempt < maxSpawnAttempts; ++attempt) {
     Vec3 p(Draw(lo.x, hi.x), Draw(spawnHeightMin, spawnHeightMax), Draw(lo.z, hi.z));
-    if (IsPositionInVisibleArea(p) && IsValidSpawnPosition(p)) return p;
+    if (IsPointInPolygon(Vec3(p.x, floorY, p.z), polygon) && IsValidSpawnPosition(p)) return p;
   }
   return std::nullopt;
 }
