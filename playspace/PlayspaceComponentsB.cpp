@@ -4,7 +4,6 @@
 #include "playspace/DropZone.h"
 #include "playspace/DropZoneVolume.h"
 #include "playspace/themes/ThemeController.h"
-#include "playspace/themes/ThemeLayout.h"
 #include "playspace/themes/ThemeSceneAssignmentCodec.h"
 #include "platform/anim/Animator.h"
 #include "platform/fx/ParticleSystem.h"
@@ -54,11 +53,6 @@ void RegisterPlayspaceComponentsB() {
       .Field("availableThemes", &ThemeController::availableThemes)
       .Field("sceneAssignments", &ThemeController::sceneAssignments)
       .Field("spawnDynamicThemePrefab", &ThemeController::spawnDynamicThemePrefab);
-
-  registry.Register<Quorvel::Engine::Themes::ThemeLayout>("ThemeLayout")
-      .Field("dropZoneLayouts", &Quorvel::Engine::Themes::ThemeLayout::dropZoneLayouts)
-      .Field("dragRegionLayouts", &Quorvel::Engine::Themes::ThemeLayout::dragRegionLayouts)
-      .Field("outOfBoundsTriggers", &Quorvel::Engine::Themes::ThemeLayout::outOfBoundsTriggers);
 
   registry.Register<RoundSetup>("RoundSetup")
       .Field("spawnHeightMin", &RoundSetup::spawnHeightMin)

@@ -166,8 +166,20 @@ platform::SceneObject* RoundSetup::PlacePrefilledObject(const RoundData& round, 
   return object;
 }
 
+bool RoundSetup::WithinSpawnLimit(long long count) const {
+  if (count <= kMaxSpawnInstructions) return true;
+  Log::Error("GameEngine: Could not allocate the spawn list for {} manipulatives", count);
+  return false;
+}
+
 platform::Routine RoundSetup::SpawnPrefilledObjects(std::shared_ptr<const RoundData> round, int prefilledCount) {
   const auto& level = *levelData;
+  // The ten-frame way places at most one object per cell; the other two place one a frame, so
+  // a count from the document must not keep the round waiting for ever.
+  bool tenFrame = round->dropZoneConfigs.empty() && level &&
+                  level->learningObjectiveType == LearningObjectiveType::TenFrame &&
+                  round->initialCountForObjectsInDropZone > 0;
+  if (!tenFrame && !WithinSpawnLimit(prefilledCount)) co_return;
   if (!round->dropZoneConfigs.empty()) {
     if (debug) Log::Info("GameEngine: Spawning {} prefilled objects from drop zone configs", prefilledCount);
     int spawned = 0;
@@ -265,10 +277,7 @@ std::optional<std::vector<RoundSetup::SpawnInstruction>> RoundSetup::BuildRemain
     total += std::max(0LL, static_cast<long long>(NonNegative(item.count)) - std::max(0LL, done));
   }
   std::vector<SpawnInstruction> list;
-  if (total > kMaxSpawnInstructions) {
-    Log::Error("GameEngine: Could not allocate the spawn list for {} manipulatives", total);
-    return std::nullopt;
-  }
+  if (!WithinSpawnLimit(total)) return std::nullopt;
   try {
     list.reserve(static_cast<std::size_t>(total));
   } catch (const std::bad_alloc&) {
@@ -305,14 +314,17 @@ std::optional<Vec3> RoundSetup::GridPosition(int counter, int columns, int rows,
   float z = lo.z + v * bounds.size.z;
   float y = spawnHeightMin + 0.5f * (spawnHeightMax - spawnHeightMin);
   Vec3 p(x, y, z);
-  if (IsPositionInVisibleArea(p) && IsValidSpawnPosition(p)) return p;
+  // The region is the same for every try: resolving it once keeps a placement cheap.
+  auto polygon = ResolveDragRegionPolygon();
+  auto fits = [&](Vec3 q) { return IsPointInPolygon(Vec3(q.x, floorY, q.z), polygon) && IsValidSpawnPosition(q); };
+  if (fits(p)) return p;
   float stepX = bounds.size.x / static_cast<float>(cols) * 0.25f;
   float stepZ = bounds.size.z / static_cast<float>(std::max(1, rows)) * 0.25f;
   for (int r = 1; r <= 3; ++r)
     for (int dx = -r; dx <= r; ++dx)
       for (int dz = -r; dz <= r; ++dz) {
         Vec3 q(x + static_cast<float>(dx) * stepX, y, z + static_cast<float>(dz) * stepZ);
-        if (IsPositionInVisibleArea(q) && IsValidSpawnPosition(q)) return q;
+        if (fits(q)) return q;
       }
   return FindRandomValidSpawnPosition(bounds);
 }
@@ -358,33 +370,50 @@ platform::Routine RoundSetup::SpawnRemainingObjects(std::shared_ptr<const RoundD
       platform::WaitUntil ready([staggerRef] { return !staggerRef || staggerRef->IsReadyToSpawn(); });
       co_await ready;
     }
-    std::optional<Vec3> position;
-    platform::Quat rotation(1, 0, 0, 0);
-    if (round->objectSpawnType == ObjectSpawnType::AppearGrid) {
-      position = GridPosition(gridCounter++, columns, rows, bounds);
-    } else {
-      position = FindRandomValidSpawnPosition(bounds);
-      rotation = platform::Random::Shared().Rotation();
-    }
-    if (!position) continue;
-    if (auto* p = themeSpawnProvider->Get()) {
-      Vec3 themePosition;
-      platform::Quat themeRotation;
-      if (p->TryGetNextSpawn(round.get(), ins.manipulativeTypeIndex, ins.instanceIndex, bounds, themePosition,
-                             themeRotation)) {
-        position = themePosition;
-        rotation = themeRotation;
-        if (debug) Log::Info("GameEngine: Using theme spawn position: {}", platform::ToText(themePosition));
-      }
-    }
+    Vec3 position;
+    platform::Quat rotation;
+    int cell = round->objectSpawnType == ObjectSpawnType::AppearGrid ? gridCounter++ : 0;
+    if (!FindSpawnPose(*round, ins, bounds, cell, columns, rows, position, rotation)) continue;
     if (!ins.item->prefab) continue;
-    platform::SceneObject* object = CreateObject(*ins.item, *position, rotation);
+    platform::SceneObject* object = CreateObject(*ins.item, position, rotation);
     if (!object) continue;
     if (const auto& audio = Content::AddressableContent::Audio; audio && audio->FactorySpawnSfx)
       if (auto* manager = AudioManager::Instance()) manager->PlaySfx(audio->FactorySpawnSfx, 1.0f);
     if (auto* draggable = object->GetComponent<DraggableObject>()) GiveVisibleArea(*draggable, *ins.item);
     spawnedRoundObjects->emplace_back(object);
   }
+}
+
+bool RoundSetup::FindSpawnPose(const RoundData& round, const SpawnInstruction& instruction,
+                               const platform::Bounds& bounds, int gridCell, int columns, int rows, Vec3& position,
+                               platform::Quat& rotation) const {
+  std::optional<Vec3> found;
+  rotation = platform::Quat(1, 0, 0, 0);
+  if (round.objectSpawnType == ObjectSpawnType::AppearGrid) {
+    found = GridPosition(gridCell, columns, rows, bounds);
+  } else {
+    found = FindRandomValidSpawnPosition(bounds);
+    rotation = platform::Random::Shared().Rotation();
+  }
+  if (auto* provider = themeSpawnProvider->Get()) {
+    Vec3 themePosition;
+    platform::Quat themeRotation;
+    if (provider->TryGetNextSpawn(&round, instruction.manipulativeTypeIndex, instruction.instanceIndex, bounds,
+                                  themePosition, themeRotation)) {
+      found = themePosition;
+      rotation = themeRotation;
+      if (debug) Log::Info("GameEngine: Using theme spawn position: {}", platform::ToText(themePosition));
+    }
+  }
+  // A round waits for every object it asks for, so a run of unlucky draws must not lose one.
+  if (!found) found = SearchValidSpawnPosition();
+  if (!found) {
+    Log::Warning("GameEngine: Could not find valid spawn position for manipulative after attempts: {}",
+                 maxSpawnAttempts);
+    return false;
+  }
+  position = *found;
+  return true;
 }
 
 void RoundSetup::PrefillDropZonesFromConfig(const RoundData& round) {
@@ -551,12 +580,47 @@ bool RoundSetup::IsValidSpawnPosition(Vec3 point) const {
 
 std::optional<Vec3> RoundSetup::FindRandomValidSpawnPosition(const platform::Bounds& bounds) const {
   Vec3 lo = bounds.Min(), hi = bounds.Max();
+  auto polygon = ResolveDragRegionPolygon();
   for (int attempt = 0; attempt < maxSpawnAttempts; ++attempt) {
     Vec3 p(Draw(lo.x, hi.x), Draw(spawnHeightMin, spawnHeightMax), Draw(lo.z, hi.z));
-    if (IsPositionInVisibleArea(p) && IsValidSpawnPosition(p)) return p;
+    if (IsPointInPolygon(Vec3(p.x, floorY, p.z), polygon) && IsValidSpawnPosition(p)) return p;
   }
-  Log::Warning("GameEngine: Could not find valid spawn position for manipulative after attempts: {}", maxSpawnAttempts);
   return std::nullopt;
+}
+
+bool RoundSetup::IsClearOfSpawnedObjects(Vec3 point) const {
+  return std::all_of(spawnedRoundObjects->begin(), spawnedRoundObjects->end(), [&](const auto& r) {
+    return !r || glm::distance(r->GetTransform().Position(), point) >= kPrefillMinDistance;
+  });
+}
+
+std::optional<Vec3> RoundSetup::SearchValidSpawnPosition() const {
+  auto polygon = ResolveDragRegionPolygon();
+  if (polygon.size() < 3) return std::nullopt;
+  float minX = std::numeric_limits<float>::infinity(), maxX = -minX, minZ = minX, maxZ = -minX;
+  for (const Vec3& p : polygon) {
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minZ = std::min(minZ, p.z);
+    maxZ = std::max(maxZ, p.z);
+  }
+  if (!std::isfinite(maxX - minX) || !std::isfinite(maxZ - minZ)) return std::nullopt;
+  float y = spawnHeightMin + 0.5f * (spawnHeightMax - spawnHeightMin);
+  // Cell centres of the region's box, coarse to fine: the first hits lie well inside it, and a
+  // point clear of the objects already out wins over one that is not.
+  std::optional<Vec3> crowded;
+  for (int level = 0; level <= kSearchLevels; ++level) {
+    int n = 1 << level;
+    float stepX = (maxX - minX) / static_cast<float>(n), stepZ = (maxZ - minZ) / static_cast<float>(n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        Vec3 p(minX + (static_cast<float>(i) + 0.5f) * stepX, y, minZ + (static_cast<float>(j) + 0.5f) * stepZ);
+        if (!IsPointInPolygon(Vec3(p.x, floorY, p.z), polygon) || !IsValidSpawnPosition(p)) continue;
+        if (IsClearOfSpawnedObjects(p)) return p;
+        if (!crowded) crowded = p;
+      }
+  }
+  return crowded;
 }
 
 }  // namespace Quorvel::Engine

@@ -46,11 +46,12 @@ class RoundSetup : public platform::Component {
     const Config::SpawnItem* item = nullptr;
   };
 
-  // More than this many remaining objects in one pass is not a playable round; the pass ends
-  // with an error instead of trying to allocate them.
+  // More than this many objects in one pass (prefilled or remaining) is not a playable round;
+  // the pass ends with an error instead of placing or allocating them.
   static constexpr long long kMaxSpawnInstructions = 100000;
   static constexpr int kPrefillPositionAttempts = 20;
   static constexpr float kPrefillMinDistance = 1.5f;
+  static constexpr int kSearchLevels = 6;  // the search's finest grid has 2^6 cells a side
 
   platform::Transient<std::shared_ptr<const Config::LevelData>> levelData;
   float spawnHeightMin = 0.5f;
@@ -100,9 +101,22 @@ class RoundSetup : public platform::Component {
   bool IsValidSpawnPosition(platform::Vec3 point) const;
   // Nothing when every try lands outside the drag region or inside a zone.
   std::optional<platform::Vec3> FindRandomValidSpawnPosition(const platform::Bounds& bounds) const;
+  // Where one remaining object appears: its grid cell or a random point, replaced by the theme's
+  // point when the spawn provider answers, else the search's point. False, after the warning,
+  // when there is none; the object is then left out.
+  bool FindSpawnPose(const Config::RoundData& round, const SpawnInstruction& instruction,
+                     const platform::Bounds& bounds, int gridCell, int columns, int rows, platform::Vec3& position,
+                     platform::Quat& rotation) const;
+  // The same answer sought without chance: a point of the drag region outside every zone,
+  // preferring one clear of the objects already spawned. Nothing only when the search finds no
+  // such point, e.g. a region covered by zones.
+  std::optional<platform::Vec3> SearchValidSpawnPosition() const;
 
  private:
   platform::Camera* CameraInUse() const;
+  // False, after the error line, when a pass asks for more objects than a round can hold.
+  bool WithinSpawnLimit(long long count) const;
+  bool IsClearOfSpawnedObjects(platform::Vec3 point) const;
   platform::Routine SpawnPrefilledObjects(std::shared_ptr<const Config::RoundData> round, int prefilledCount);
   platform::Routine SpawnRemainingObjects(std::shared_ptr<const Config::RoundData> round);
   platform::SceneObject* PlacePrefilledObject(const Config::RoundData& round, const Config::SpawnItem& item,

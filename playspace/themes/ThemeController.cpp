@@ -6,7 +6,6 @@
 #include "playspace/OutOfBoundsTrigger.h"
 #include "playspace/themes/IThemeDragRegionProvider.h"
 #include "playspace/themes/IThemeSpawnProvider.h"
-#include "playspace/themes/ThemeLayout.h"
 #include "playspace/themes/ThemePrefabStore.h"
 #include "platform/base/Log.h"
 #include "platform/base/TextForms.h"
@@ -29,29 +28,6 @@ int ResolveLayoutCount(Config::DropZoneLayoutType layoutType, int customCount) {
     case L::Custom: return customCount < 2 ? 1 : customCount;
     default: return 1;
   }
-}
-
-ThemeLayout* ThemeController::PlacedLayout() const {
-  auto* instance = _activeThemePrefabInstance->Get();
-  return instance ? instance->GetComponent<ThemeLayout>() : nullptr;
-}
-
-const std::vector<DropZoneLayoutSceneEntry>& ThemeController::ZoneLayouts(const ThemeSceneAssignment& wiring) const {
-  if (!wiring.dropZoneLayouts.empty() || &wiring != ActiveSceneAssignment()) return wiring.dropZoneLayouts;
-  if (auto* layout = PlacedLayout()) return layout->dropZoneLayouts;
-  return wiring.dropZoneLayouts;
-}
-
-const std::vector<DragRegionLayoutSceneEntry>& ThemeController::DragLayouts(const ThemeSceneAssignment& wiring) const {
-  if (!wiring.dragRegionLayouts.empty() || &wiring != ActiveSceneAssignment()) return wiring.dragRegionLayouts;
-  if (auto* layout = PlacedLayout()) return layout->dragRegionLayouts;
-  return wiring.dragRegionLayouts;
-}
-
-const std::vector<platform::Ref<OutOfBoundsTrigger>>& ThemeController::Triggers(const ThemeSceneAssignment& wiring) const {
-  if (!wiring.outOfBoundsTriggers.empty() || &wiring != ActiveSceneAssignment()) return wiring.outOfBoundsTriggers;
-  if (auto* layout = PlacedLayout()) return layout->outOfBoundsTriggers;
-  return wiring.outOfBoundsTriggers;
 }
 
 ThemeSceneAssignment* ThemeController::Active() {
@@ -103,11 +79,7 @@ void ThemeController::ApplyTheme(const Config::LevelData* levelData) {
 
   ApplyAmbientColor(*wiring);
   SetupOutOfBounds(*wiring);
-  if (spawnDynamicThemePrefab) {
-    SpawnDynamicThemePrefab(*wiring);
-    // A placed template brings its own volumes when the wiring names none.
-    if (wiring->outOfBoundsTriggers.empty() && PlacedLayout()) SetupOutOfBounds(*wiring);
-  }
+  if (spawnDynamicThemePrefab) SpawnDynamicThemePrefab(*wiring);
 }
 
 void ThemeController::CleanupActiveTheme() {
@@ -144,7 +116,7 @@ void ThemeController::SetupOutOfBounds(ThemeSceneAssignment& wiring) {
     manager = &object.AddComponent<OutOfBoundsManager>();
     Log::Info("ThemeController: Auto-created OutOfBoundsManager for theme");
   }
-  const auto& wired = Triggers(wiring);
+  const auto& wired = wiring.outOfBoundsTriggers;
   if (!manager || wired.empty()) return;
 
   std::vector<OutOfBoundsTrigger*> triggers;
@@ -198,9 +170,9 @@ void ThemeController::SpawnDynamicThemePrefab(ThemeSceneAssignment& wiring) {
 std::vector<DropZone*> ThemeController::ResolveDropZonesForCount(int requested) const {
   std::vector<DropZone*> result;
   const ThemeSceneAssignment* wiring = ActiveSceneAssignment();
-  if (wiring && !ZoneLayouts(*wiring).empty()) {
+  if (wiring && !wiring->dropZoneLayouts.empty()) {
     Log::Info("ThemeController: Resolving drop zones for count: " + std::to_string(requested));
-    for (const auto& entry : ZoneLayouts(*wiring)) {
+    for (const auto& entry : wiring->dropZoneLayouts) {
       if (entry.ResolveCount() != requested) continue;
       for (const auto& zone : entry.dropZones)
         if (zone) result.push_back(zone.Get());
@@ -215,7 +187,7 @@ std::vector<DropZone*> ThemeController::ResolveDropZonesForCount(int requested) 
 std::vector<DropZone*> ThemeController::GetAllManagedDropZones() const {
   std::vector<DropZone*> all;
   for (const auto& wiring : sceneAssignments)
-    for (const auto& entry : ZoneLayouts(wiring))
+    for (const auto& entry : wiring.dropZoneLayouts)
       for (const auto& zone : entry.dropZones)
         if (zone) all.push_back(zone.Get());
   return all;
@@ -223,7 +195,7 @@ std::vector<DropZone*> ThemeController::GetAllManagedDropZones() const {
 
 IThemeDragRegionProvider* ThemeController::GetDragRegionProviderForCount(int requested) const {
   if (const ThemeSceneAssignment* wiring = ActiveSceneAssignment()) {
-    for (const auto& entry : DragLayouts(*wiring)) {
+    for (const auto& entry : wiring->dragRegionLayouts) {
       if (entry.ResolveCount() != requested) continue;
       if (entry.dragRegionProvider) return entry.dragRegionProvider.Get();
       break;
@@ -261,7 +233,7 @@ OutOfBoundsManager* ThemeController::GetActiveOutOfBoundsManager() const {
 std::vector<OutOfBoundsTrigger*> ThemeController::GetActiveOutOfBoundsTriggers() const {
   std::vector<OutOfBoundsTrigger*> out;
   if (const ThemeSceneAssignment* wiring = ActiveSceneAssignment())
-    for (auto& t : Triggers(*wiring)) out.push_back(t.Get());
+    for (auto& t : wiring->outOfBoundsTriggers) out.push_back(t.Get());
   return out;
 }
 

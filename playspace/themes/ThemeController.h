@@ -18,8 +18,6 @@ class OutOfBoundsTrigger;
 
 namespace Quorvel::Engine::Themes {
 
-class ThemeLayout;
-
 // Switches the level's theme on and the others off, and answers the round engine's layout
 // questions (zones for a count, drag region, spawn provider) from the active theme's wiring.
 class ThemeController : public platform::Component {
@@ -63,12 +61,6 @@ class ThemeController : public platform::Component {
   void SpawnDynamicThemePrefab(ThemeSceneAssignment& wiring);
   static void ApplyAmbientColor(const ThemeSceneAssignment& wiring);
   ThemeSceneAssignment* Active();
-  ThemeLayout* PlacedLayout() const;
-  // The wiring's own lists; for the active wiring an empty one falls back to the placed
-  // template's layout.
-  const std::vector<DropZoneLayoutSceneEntry>& ZoneLayouts(const ThemeSceneAssignment& wiring) const;
-  const std::vector<DragRegionLayoutSceneEntry>& DragLayouts(const ThemeSceneAssignment& wiring) const;
-  const std::vector<platform::Ref<OutOfBoundsTrigger>>& Triggers(const ThemeSceneAssignment& wiring) const;
 
   platform::Transient<ThemePtr> _activeThemeAsset;
   // Index into sceneAssignments; the list itself only changes at editing time.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/GameComponents.h"
 #include "playspace/PlayspaceComponentsA.h"
@@ -63,21 +64,39 @@ class PlayspaceFixture : public WorldFixture {
     return *templates.back();
   }
 
-  // A controller wired for the three themes, each with an empty environment root; the
-  // theme's layout comes with its preloaded template.
-  Quorvel::Engine::Themes::ThemeController& MakeThemeController() {
+  // The main scene's theme controller with the three theme environments it wires, read from the
+  // shipped scene file; each theme's template is preloaded as the loading flow does unless told
+  // otherwise.
+  Quorvel::Engine::Themes::ThemeController& MakeThemeController(bool preloadTemplates = true) {
     using namespace Quorvel::Engine::Themes;
-    auto& controller = world->CreateObject("ThemeController").AddComponent<ThemeController>();
-    for (const auto& f : ThemeFiles()) {
-      ThemePrefabStore::Register(f.key, platform::Ref<platform::SceneObject>(&LoadTemplate(f.file)));
-      auto theme = std::make_shared<const WorldThemeAsset>(f.key);
-      controller.availableThemes.push_back(theme);
-      ThemeSceneAssignment wiring;
-      wiring.themeAsset = theme;
-      wiring.environmentRoot = &world->CreateObject(std::string("Env_") + f.key);
-      controller.sceneAssignments.push_back(wiring);
+    if (preloadTemplates)
+      for (const auto& f : ThemeFiles())
+        ThemePrefabStore::Register(f.key, platform::Ref<platform::SceneObject>(&LoadTemplate(f.file)));
+    std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/assets/Scenes/Main.json");
+    auto scene = nlohmann::json::parse(in, nullptr, false);
+    nlohmann::json themes = nlohmann::json::object();
+    if (scene.is_object() && scene["objects"].is_array())
+      for (const auto& o : scene["objects"])
+        if (o.value("id", "") == "themes") themes = o;
+    std::string error;
+    auto doc = platform::ReadSceneFile(nlohmann::json{{"objects", {themes}}}.dump(), "Scenes/Main.json", error);
+    EXPECT_TRUE(doc) << error;
+    ThemeController* controller = nullptr;
+    if (doc) {
+      auto load = world->LoadSceneAsync(
+          "Themes", "", -1,
+          [doc, &controller](platform::World& w, platform::Scene&) {
+            for (auto* root : platform::InstantiateDocument(w, *doc))
+              if (!controller) controller = root->GetComponent<ThemeController>();
+            return true;
+          },
+          platform::LoadSceneMode::Additive, true);
+      for (int i = 0; i < 100 && !load.IsDone(); ++i) Step();
+      EXPECT_TRUE(load.Succeeded());
     }
-    return controller;
+    EXPECT_NE(controller, nullptr) << "the main scene holds the theme controller";
+    if (!controller) controller = &world->CreateObject("ThemeController").AddComponent<ThemeController>();
+    return *controller;
   }
 
   std::vector<std::unique_ptr<platform::SceneObject>> templates;

@@ -50,20 +50,31 @@ class ThemeControllerTest : public testsupport::PlayspaceFixture {
   }
 };
 
-TEST_F(ThemeControllerTest, EveryThemeAnswersItsZonesForOneTwoThreeAndTenLeftToRight) {
-  for (const auto& f : testsupport::ThemeFiles()) {
+// The zones, drag region, spawn points and out-of-bounds volumes live in the main scene under
+// each theme's root, so a theme whose template never loaded still plays a full layout.
+TEST_F(ThemeControllerTest, EveryThemeAnswersItsZonesForOneTwoThreeAndTenLeftToRightWithOrWithoutItsTemplate) {
+  for (const auto& f : testsupport::ThemeFiles())
+   for (bool preloaded : {true, false}) {
+    SCOPED_TRACE(std::string(f.key) + (preloaded ? " with its template" : " without its template"));
     ResetWorld();
-    auto& controller = MakeController();
+    ThemePrefabStore::Clear();
+    auto& controller = MakeThemeController(preloaded);
     auto level = Level(f.key);
     controller.ApplyTheme(&level);
-    ASSERT_NE(controller.ActiveThemePrefabInstance(), nullptr) << f.key;
-    EXPECT_EQ(controller.ActiveThemePrefabInstance()->Parent(),
-              controller.ActiveSceneAssignment()->environmentRoot.Get());
+    ASSERT_NE(controller.ActiveSceneAssignment(), nullptr);
+    platform::SceneObject& root = *controller.ActiveSceneAssignment()->environmentRoot;
+    EXPECT_TRUE(root.ActiveInHierarchy());
+    if (preloaded) {
+      ASSERT_NE(controller.ActiveThemePrefabInstance(), nullptr) << f.key;
+      EXPECT_EQ(controller.ActiveThemePrefabInstance()->Parent(), &root);
+    } else {
+      EXPECT_EQ(controller.ActiveThemePrefabInstance(), nullptr);
+    }
     for (int count : {1, 2, 3, 10}) {
       auto zones = controller.ResolveDropZonesForCount(count);
       ASSERT_EQ(zones.size(), static_cast<std::size_t>(count)) << f.key << " " << count;
       for (DropZone* z : zones) {
-        EXPECT_TRUE(z->Object().IsDescendantOf(*controller.ActiveThemePrefabInstance()));
+        EXPECT_TRUE(z->Object().IsDescendantOf(root)) << "the scene's own zones";
         EXPECT_TRUE(z->volume) << "every zone has its trigger box";
       }
       // The authored order is left to right (a ten-frame row by row), so a stable sort by x
@@ -82,7 +93,7 @@ TEST_F(ThemeControllerTest, EveryThemeAnswersItsZonesForOneTwoThreeAndTenLeftToR
         }
       }
     }
-    EXPECT_EQ(controller.GetAllManagedDropZones().size(), 16u);
+    EXPECT_EQ(controller.GetAllManagedDropZones().size(), 48u) << "sixteen for each of the three themes";
     EXPECT_NE(controller.GetSpawnProvider(), nullptr) << f.key;
     std::vector<platform::Vec3> region;
     ASSERT_NE(controller.GetDragRegionProvider(), nullptr);
@@ -155,8 +166,8 @@ TEST_F(ThemeControllerTest, MissingPiecesAreReportedAndSkipped) {
   auto tubes = Level("tubes");
   controller.ApplyTheme(&tubes);
   EXPECT_EQ(log.Count(LogType::Warning, "Theme prefab for key 'tubes' was not preloaded. Skipping spawn."), 1);
-  EXPECT_TRUE(controller.ResolveDropZonesForCount(1).empty());
-  EXPECT_EQ(log.Count(LogType::Error, "No scene drop zones configured for requested count 1."), 2);
+  EXPECT_EQ(controller.ResolveDropZonesForCount(1).size(), 1u) << "the zones do not come with the template";
+  EXPECT_EQ(log.Count(LogType::Error, "No scene drop zones configured for requested count 1."), 1);
 }
 
 TEST_F(ThemeControllerTest, CountsWithoutLayoutGiveAnEmptyListAndCustomCountsBelowTwoAnswerOne) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "playspace/themes/IThemeSpawnProvider.h"
 #include "playspace/themes/ThemeController.h"
 #include "playspace/themes/TransformSpawnProvider.h"
+#include "platform/base/Random.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/Transform.h"
@@ -443,16 +445,168 @@ TEST_F(RoundSetupTest, HugeCountsEndThePassWithAnErrorInsteadOfAborting) {
   }
 }
 
+// A padding wider than half the floor inverts the bounds. Either way every object still appears
+// on the floor: from draws over the flipped bounds when they lie on it, else from the search.
 TEST_F(RoundSetupTest, FloorNarrowerThanThePaddingStillSpawns) {
-  setup->borderPadding = 1000;
-  auto bounds = setup->CalculateSpawnBounds();
-  EXPECT_GE(bounds.size.x, 0);
-  EXPECT_GE(bounds.size.z, 0);
-  auto round = std::make_shared<RoundData>();
-  round->manipulatives = {Kind("apple", 2)};
-  RunPass(round, false);  // the draws accept either order of their ends
-  for (auto* d : setup->GetSpawnedDraggableObjects())
-    EXPECT_TRUE(std::isfinite(d->GetTransform().Position().x));
+  auto area = setup->GetVisibleFloorArea();
+  float halfWidth = std::max(std::abs(area[2].x), std::abs(area[3].x));  // at the far edge, the widest
+  struct Case {
+    float padding;
+    bool insideBounds;  // the flipped bounds are narrow in x, so the points lie inside them
+  } cases[] = {{1000, false}, {halfWidth + 0.5f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.padding);
+    ResetWorld();
+    SetUp();
+    setup->borderPadding = c.padding;
+    auto bounds = setup->CalculateSpawnBounds();
+    EXPECT_GE(bounds.size.x, 0);
+    EXPECT_GE(bounds.size.z, 0);
+    auto round = std::make_shared<RoundData>();
+    round->manipulatives = {Kind("apple", 2)};
+    testsupport::LogCapture log;
+    RunPass(round, false);
+    auto objects = setup->GetSpawnedDraggableObjects();
+    ASSERT_EQ(objects.size(), 2u) << "every object the round asks for";
+    auto polygon = setup->ResolveDragRegionPolygon();
+    for (auto* d : objects) {
+      Vec3 p = d->GetTransform().Position();
+      EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.z));
+      EXPECT_TRUE(RoundSetup::IsPointInPolygon(p, polygon)) << platform::ToText(p);
+      if (c.insideBounds) {
+        EXPECT_LE(std::abs(p.x - bounds.center.x), bounds.size.x * 0.5f + 1e-3f) << platform::ToText(p);
+        EXPECT_LE(std::abs(p.z - bounds.center.z), bounds.size.z * 0.5f + 1e-3f) << platform::ToText(p);
+      }
+    }
+    EXPECT_EQ(log.Count(LogType::Warning, "Could not find valid spawn position"), 0);
+  }
+}
+
+// Draws that all miss no longer lose an object: the theme's point when it has one, else a point
+// of the drag region outside the zones, and objects keep apart while there is room.
+TEST_F(RoundSetupTest, PlacementThatFindsNoPointTakesTheThemesPointOrSearchesTheRegion) {
+  for (bool spawnPoints : {false, true})
+    for (auto type : {ObjectSpawnType::AppearRandom, ObjectSpawnType::AppearGrid}) {
+      SCOPED_TRACE(std::string(spawnPoints ? "spawn points " : "floor ") + std::string(Quorvel::Config::EnumName(type)));
+      ResetWorld();
+      SetUp();
+      auto& controller = UseTheme("tubes", spawnPoints);
+      setup->maxSpawnAttempts = 0;  // every random try misses
+      auto round = std::make_shared<RoundData>();
+      round->dropZoneLayoutType = DropZoneLayoutType::Triple;
+      round->objectSpawnType = type;
+      round->manipulatives = {Kind("apple", 6)};
+      setup->SpawnDropZones(round);
+      // Bounds far off the floor: the grid cells and their rings miss as well.
+      setup->borderPadding = -1000;
+      testsupport::LogCapture log;
+      RunPass(round, false);
+      auto objects = setup->GetSpawnedDraggableObjects();
+      ASSERT_EQ(objects.size(), 6u);
+      EXPECT_EQ(log.Count(LogType::Warning, "Could not find valid spawn position"), 0);
+      auto polygon = setup->ResolveDragRegionPolygon();
+      std::vector<Vec3> points;
+      if (spawnPoints)
+        for (auto& p : dynamic_cast<TransformSpawnProvider*>(controller.GetSpawnProvider())->spawnPoints)
+          points.push_back(p->GetTransform().Position());
+      for (std::size_t i = 0; i < objects.size(); ++i) {
+        Vec3 p = objects[i]->GetTransform().Position();
+        if (spawnPoints) {
+          EXPECT_TRUE(std::any_of(points.begin(), points.end(), [&](Vec3 q) { return glm::distance(p, q) < 0.01f; }));
+          continue;
+        }
+        EXPECT_TRUE(RoundSetup::IsPointInPolygon(p, polygon)) << platform::ToText(p);
+        EXPECT_TRUE(setup->IsValidSpawnPosition(p)) << platform::ToText(p);
+        for (std::size_t j = 0; j < i; ++j)
+          EXPECT_GE(glm::distance(p, objects[j]->GetTransform().Position()), RoundSetup::kPrefillMinDistance);
+      }
+    }
+}
+
+// The shipped scene: its camera over each theme's floor, zones and drag region. Over many seeds
+// every object a round asks for finds its place, with and without the theme's spawn points.
+TEST_F(RoundSetupTest, EveryThemeAndLayoutPlacesEveryObjectOverAThousandSeeds) {
+  struct Layout {
+    DropZoneLayoutType type;
+    ObjectSpawnType spawn;
+  } layouts[] = {{DropZoneLayoutType::Single, ObjectSpawnType::AppearRandom},
+                 {DropZoneLayoutType::Double, ObjectSpawnType::AppearRandom},
+                 {DropZoneLayoutType::Triple, ObjectSpawnType::AppearGrid},
+                 {DropZoneLayoutType::TenFrame, ObjectSpawnType::AppearRandom},
+                 {DropZoneLayoutType::TenFrame, ObjectSpawnType::AppearGrid}};
+  constexpr int kSeeds = 1000;
+  constexpr int kObjects = 10;
+  for (const auto& f : testsupport::ThemeFiles())
+    for (bool spawnPoints : {false, true}) {
+      ResetWorld();
+      SetUp();
+      auto* camera = platform::Camera::Main();
+      camera->GetTransform().SetPosition(Vec3(0, 20.5f, -16.8f));
+      camera->GetTransform().SetRotation(platform::Euler(68, 0, 0));
+      UseTheme(f.key, spawnPoints);
+      for (const auto& layout : layouts) {
+        SCOPED_TRACE(std::string(f.key) + (spawnPoints ? " spawn points " : " floor ") +
+                     std::string(Quorvel::Config::EnumName(layout.type)) + " " +
+                     std::string(Quorvel::Config::EnumName(layout.spawn)));
+        auto round = std::make_shared<RoundData>();
+        round->dropZoneLayoutType = layout.type;
+        round->objectSpawnType = layout.spawn;
+        round->manipulatives = {Kind("apple", kObjects)};
+        setup->SpawnDropZones(round);
+        ASSERT_FALSE(setup->GetActiveDropZones().empty());
+        auto bounds = setup->CalculateSpawnBounds();
+        auto instructions = setup->BuildRemainingSpawnInstructions(*round, {}, false);
+        ASSERT_TRUE(instructions);
+        testsupport::LogCapture log;
+        int placed = 0;
+        // One object per seed, the seeds walking through every object and grid cell of the round.
+        for (int seed = 0; seed < kSeeds; ++seed) {
+          platform::Random::Shared().InitState(static_cast<std::uint32_t>(seed));
+          int k = seed % kObjects;
+          Vec3 p;
+          platform::Quat q;
+          if (!setup->FindSpawnPose(*round, (*instructions)[k], bounds, k, 4, 3, p, q)) continue;
+          ++placed;
+          if (!spawnPoints && layout.spawn == ObjectSpawnType::AppearRandom) {
+            EXPECT_TRUE(setup->IsPositionInVisibleArea(p)) << seed;
+            EXPECT_TRUE(setup->IsValidSpawnPosition(p)) << seed;
+          }
+        }
+        EXPECT_EQ(placed, kSeeds);
+        EXPECT_EQ(log.Count(LogType::Warning, "Could not find valid spawn position"), 0);
+      }
+    }
+  platform::Random::Shared().InitState(0);
+}
+
+// The prefilled pass places one object a frame, so an unbounded count from the document would
+// keep the round waiting for ever; it ends with the same error as the remaining pass.
+TEST_F(RoundSetupTest, HugePrefilledCountsEndThePrefilledPassWithAnError) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  for (bool byRule : {true, false}) {
+    SCOPED_TRACE(byRule ? "zone rules" : "primary zone");
+    ResetWorld();
+    SetUp();
+    UseTheme("market", false);
+    auto round = std::make_shared<RoundData>();
+    round->dropZoneLayoutType = DropZoneLayoutType::Double;
+    round->manipulatives = {Kind("apple", kMax)};
+    if (byRule) {
+      DropZoneConfig rule;
+      rule.prefilledManipulatives = {{"apple", kMax}};
+      round->dropZoneConfigs = {rule};
+    } else {
+      round->startWithObjectsInDropZone = true;
+      round->startObjectsCount = kMax;
+    }
+    setup->SpawnDropZones(round);
+    testsupport::LogCapture log;
+    auto handle = setup->StartRoutine(setup->SpawnManipulativesCoroutine(round, true));
+    Step();
+    EXPECT_FALSE(handle.IsRunning());
+    EXPECT_TRUE(setup->spawnedRoundObjects->empty());
+    EXPECT_EQ(log.Count(LogType::Error, "GameEngine: Could not allocate the spawn list for 2147483647 manipulatives"), 1);
+  }
 }
 
 }  // namespace

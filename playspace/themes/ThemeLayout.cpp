@@ -1,1 +1,0 @@
-#include "playspace/themes/ThemeLayout.h"
