@@ -8,25 +8,6 @@
 
 using platform::Vec3;
 
-namespace {
-
-// The points' extents on the floor plane; `points` is not empty.
-struct XzExtents {
-  float minX, maxX, minZ, maxZ;
-};
-
-XzExtents ExtentsXZ(std::span<const Vec3> points) {
-  XzExtents e{points[0].x, points[0].x, points[0].z, points[0].z};
-  for (const Vec3& p : points) {
-    e.minX = std::min(e.minX, p.x);
-    e.maxX = std::max(e.maxX, p.x);
-    e.minZ = std::min(e.minZ, p.z);
-    e.maxZ = std::max(e.maxZ, p.z);
-  }
-  return e;
-}
-
-}  // namespace
 
 Vec3 DraggableObject::ConstrainToVisibleArea(Vec3 position) const {
   const std::span<const Vec3> corners(_visibleAreaCorners);
@@ -67,13 +48,13 @@ Vec3 DraggableObject::ComputePolygonCenterXZ(std::span<const Vec3> points) {
 
 Vec3 DraggableObject::ComputeAabbCenterXZ(std::span<const Vec3> points) {
   if (points.empty()) return Vec3(0, 0, 0);
-  const XzExtents e = ExtentsXZ(points);
+  const platform::ExtentsXZ e = platform::ExtentsOfXZ(points);
   return Vec3((e.minX + e.maxX) * 0.5f, points[0].y, (e.minZ + e.maxZ) * 0.5f);
 }
 
 float DraggableObject::ComputePolygonMinDimensionXZ(std::span<const Vec3> points) {
   if (points.size() < 2) return 0;
-  const XzExtents e = ExtentsXZ(points);
+  const platform::ExtentsXZ e = platform::ExtentsOfXZ(points);
   return std::min(std::max(e.maxX - e.minX, 0.0f), std::max(e.maxZ - e.minZ, 0.0f));
 }
 

@@ -524,13 +524,7 @@ std::vector<Vec3> RoundSetup::GetAdjustedFloorArea() const {
 
 platform::Bounds RoundSetup::CalculateSpawnBounds() const {
   auto area = GetAdjustedFloorArea();
-  float minX = std::numeric_limits<float>::infinity(), maxX = -minX, minZ = minX, maxZ = -minX;
-  for (const Vec3& p : area) {
-    minX = std::min(minX, p.x);
-    maxX = std::max(maxX, p.x);
-    minZ = std::min(minZ, p.z);
-    maxZ = std::max(maxZ, p.z);
-  }
+  auto [minX, maxX, minZ, maxZ] = platform::ExtentsOfXZ(area);
   minX += borderPadding;
   maxX -= borderPadding;
   minZ += borderPadding;
@@ -597,13 +591,7 @@ bool RoundSetup::IsClearOfSpawnedObjects(Vec3 point) const {
 std::optional<Vec3> RoundSetup::SearchValidSpawnPosition() const {
   auto polygon = ResolveDragRegionPolygon();
   if (polygon.size() < 3) return std::nullopt;
-  float minX = std::numeric_limits<float>::infinity(), maxX = -minX, minZ = minX, maxZ = -minX;
-  for (const Vec3& p : polygon) {
-    minX = std::min(minX, p.x);
-    maxX = std::max(maxX, p.x);
-    minZ = std::min(minZ, p.z);
-    maxZ = std::max(maxZ, p.z);
-  }
+  const auto [minX, maxX, minZ, maxZ] = platform::ExtentsOfXZ(polygon);
   if (!std::isfinite(maxX - minX) || !std::isfinite(maxZ - minZ)) return std::nullopt;
   float y = spawnHeightMin + 0.5f * (spawnHeightMax - spawnHeightMin);
   // Cell centres of the region's box, coarse to fine: the first hits lie well inside it, and a

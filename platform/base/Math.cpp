@@ -1,6 +1,7 @@
 #include "platform/base/Math.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -232,6 +233,18 @@ Vec3 ClosestPointOnPolygonEdgesXZ(std::span<const Vec3> polygon, Vec3 p) {
     }
   }
   return Vec3(best.x, p.y, best.y);
+}
+
+ExtentsXZ ExtentsOfXZ(std::span<const Vec3> points) {
+  const float inf = std::numeric_limits<float>::infinity();
+  ExtentsXZ e{inf, -inf, inf, -inf};
+  for (const Vec3& p : points) {
+    e.minX = std::min(e.minX, p.x);
+    e.maxX = std::max(e.maxX, p.x);
+    e.minZ = std::min(e.minZ, p.z);
+    e.maxZ = std::max(e.maxZ, p.z);
+  }
+  return e;
 }
 
 }  // namespace platform

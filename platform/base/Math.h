@@ -119,5 +119,10 @@ bool PointInPolygonXZ(std::span<const Vec3> polygon, Vec3 p);
 // Nearest point on the closed polygon's edges (last point joins the first); the first edge wins
 // a tie. The result keeps p's y. An empty polygon returns p.
 Vec3 ClosestPointOnPolygonEdgesXZ(std::span<const Vec3> polygon, Vec3 p);
+// The points' extents on the x-z plane; with no points, an empty box (min +inf, max -inf).
+struct ExtentsXZ {
+  float minX, maxX, minZ, maxZ;
+};
+ExtentsXZ ExtentsOfXZ(std::span<const Vec3> points);
 
 }  // namespace platform
