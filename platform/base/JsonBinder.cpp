@@ -7,9 +7,28 @@ namespace platform {
 
 namespace {
 
+// The parser events every reader here answers alike: binary values and parse failures end the
+// read with a message kept for the caller, never a throw.
+class FailureKeepingSax : public nlohmann::json_sax<JsonValue> {
+ public:
+  bool binary(binary_t&) override {
+    error_ = "Binary values are not JSON text.";
+    return false;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+    error_ = ex.what();
+    return false;
+  }
+
+  const std::string& Error() const { return error_; }
+
+ protected:
+  std::string error_;
+};
+
 // Builds the value from parser events, stopping at the depth limit instead of recursing
 // further, and keeps the parser's failure message instead of throwing it.
-class DomBuilder final : public nlohmann::json_sax<JsonValue> {
+class DomBuilder final : public FailureKeepingSax {
  public:
   DomBuilder(JsonValue& root, int maxDepth) : root_(root), maxDepth_(maxDepth) {}
 
@@ -19,10 +38,6 @@ class DomBuilder final : public nlohmann::json_sax<JsonValue> {
   bool number_unsigned(number_unsigned_t n) override { return Put(JsonValue(n)); }
   bool number_float(number_float_t d, const string_t&) override { return Put(JsonValue(d)); }
   bool string(string_t& s) override { return Put(JsonValue(std::move(s))); }
-  bool binary(binary_t&) override {
-    error_ = "Binary values are not JSON text.";
-    return false;
-  }
   bool start_object(std::size_t) override { return Open(JsonValue::object()); }
   bool key(string_t& k) override {
     key_ = std::move(k);
@@ -31,12 +46,6 @@ class DomBuilder final : public nlohmann::json_sax<JsonValue> {
   bool end_object() override { return Close(); }
   bool start_array(std::size_t) override { return Open(JsonValue::array()); }
   bool end_array() override { return Close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
-    error_ = ex.what();
-    return false;
-  }
-
-  const std::string& Error() const { return error_; }
 
  private:
   // Only the innermost open container grows, so pointers to the open ones stay valid.
@@ -71,12 +80,11 @@ class DomBuilder final : public nlohmann::json_sax<JsonValue> {
   int maxDepth_;
   std::vector<JsonValue*> stack_;
   std::string key_;
-  std::string error_;
 };
 
 // Hands parser events to the frames of a streamed read. Containers nobody binds are skipped
 // by counting, so only the frames of bound values exist at any time.
-class FrameDriver final : public nlohmann::json_sax<JsonValue> {
+class FrameDriver final : public FailureKeepingSax {
  public:
   FrameDriver(detail::JsonFrame& root, int maxDepth) : root_(root), maxDepth_(maxDepth) {}
 
@@ -86,10 +94,6 @@ class FrameDriver final : public nlohmann::json_sax<JsonValue> {
   bool number_unsigned(number_unsigned_t n) override { return Put(JsonValue(n)); }
   bool number_float(number_float_t d, const string_t&) override { return Put(JsonValue(d)); }
   bool string(string_t& s) override { return skip_ > 0 || Put(JsonValue(std::move(s))); }
-  bool binary(binary_t&) override {
-    error_ = "Binary values are not JSON text.";
-    return false;
-  }
   bool start_object(std::size_t) override { return Open(true); }
   bool key(string_t& k) override {
     if (skip_ == 0) Top().Key(k);
@@ -98,12 +102,6 @@ class FrameDriver final : public nlohmann::json_sax<JsonValue> {
   bool end_object() override { return Close(); }
   bool start_array(std::size_t) override { return Open(false); }
   bool end_array() override { return Close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
-    error_ = ex.what();
-    return false;
-  }
-
-  const std::string& Error() const { return error_; }
 
  private:
   detail::JsonFrame& Top() { return stack_.empty() ? root_ : *stack_.back(); }
@@ -142,7 +140,6 @@ class FrameDriver final : public nlohmann::json_sax<JsonValue> {
   int maxDepth_;
   std::vector<std::unique_ptr<detail::JsonFrame>> stack_;
   int skip_ = 0;  // depth inside a skipped container
-  std::string error_;
 };
 
 }  // namespace

@@ -76,6 +76,12 @@ inline Quorvel::Engine::GameEngine* Engine(HostSession& s) {
   return s.World().FindFirst<Quorvel::Engine::GameEngine>(true);
 }
 
+// A round is under way: its objects are out.
+inline bool RoundObjectsOut(HostSession& s) {
+  auto* engine = Engine(s);
+  return engine && !engine->GetSpawnedDraggableObjects().empty();
+}
+
 // What the runtime holds between activities.
 struct Snapshot {
   std::vector<std::string> objects;  // every object's name, sorted
@@ -200,12 +206,7 @@ inline std::vector<Stage> Stages(std::size_t& from) {
          return SceneLoaded(s, kMainScene) && engine && engine->GetSpawnedDraggableObjects().empty();
        },
        30},
-      {"RoundObjectsSpawned",
-       [](HostSession& s) {
-         auto* engine = Engine(s);
-         return engine && !engine->GetSpawnedDraggableObjects().empty();
-       },
-       60},
+      {"RoundObjectsSpawned", [](HostSession& s) { return RoundObjectsOut(s); }, 60},
       {"MidDrag", [](HostSession&) { return DraggableObject::CurrentlyDragging() != nullptr; }, 90},
       {"AfterCompletion", [&from](HostSession& s) { return s.IndexOf(kCompleted, from) >= 0; }, 600},
   };

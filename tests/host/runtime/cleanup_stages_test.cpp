@@ -97,12 +97,7 @@ TEST(CleanupTwice, WhileARoundPlaysBothAreAnsweredAndOneTeardownRuns) {
   s.Ready();
   const Snapshot baseline = Snapshot::Of(s);
   s.Start(ShortLevel());
-  ASSERT_TRUE(s.StepUntil(
-      [&] {
-        auto* engine = Engine(s);
-        return engine && !engine->GetSpawnedDraggableObjects().empty();
-      },
-      60));
+  ASSERT_TRUE(s.StepUntil([&] { return RoundObjectsOut(s); }, 60));
   const std::size_t cleanupAt = s.Messages().size();
   s.Cleanup();
   s.Cleanup();
@@ -124,12 +119,7 @@ TEST(CleanupDuringReclamation, StopsTheActivityStartedMeanwhileAndEachCleanupIsA
   const Snapshot baseline = Snapshot::Of(s);
   const std::string level = ShortLevel();
   s.Start(level);
-  ASSERT_TRUE(s.StepUntil(
-      [&] {
-        auto* engine = Engine(s);
-        return engine && !engine->GetSpawnedDraggableObjects().empty();
-      },
-      60));
+  ASSERT_TRUE(s.StepUntil([&] { return RoundObjectsOut(s); }, 60));
 
   const std::size_t cleanupAt = s.Messages().size();
   s.Cleanup();
@@ -184,12 +174,7 @@ TEST(RuntimeRestart, ANewRuntimeAfterOneDroppedMidLevelPlaysItsLevel) {
     ASSERT_TRUE(first.Ok()) << first.Error();
     first.Ready();
     first.Start(level);
-    ASSERT_TRUE(first.StepUntil(
-        [&] {
-          auto* engine = Engine(first);
-          return engine && !engine->GetSpawnedDraggableObjects().empty();
-        },
-        60));
+    ASSERT_TRUE(first.StepUntil([&] { return RoundObjectsOut(first); }, 60));
   }
   HostSession second;
   ASSERT_TRUE(second.Ok()) << second.Error();

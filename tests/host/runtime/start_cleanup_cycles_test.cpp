@@ -33,7 +33,7 @@ TEST(StartCleanupCycles, AHundredCyclesKeepMemoryObjectsAndHandlesFlat) {
     s.Start(level);
     if (stage.maxGameSeconds > 0) s.Step();
     ASSERT_TRUE(s.StepUntil([&] { return stage.reached(s); }, stage.maxGameSeconds));
-    if (auto* engine = Engine(s); engine && !engine->GetSpawnedDraggableObjects().empty()) ++played;
+    if (RoundObjectsOut(s)) ++played;
     const std::size_t cleanupAt = s.Messages().size();
     s.Cleanup();
     ASSERT_TRUE(s.StepUntilAction(kCleanedUp, 30, cleanupAt));
