@@ -76,7 +76,10 @@ std::string_view LogTypeName(LogType type) {
 
 void Log::Write(LogType type, std::string_view text) {
   const bool traced = type == LogType::Warning || type == LogType::Error || type == LogType::Exception;
-  Deliver(type, text, traced && IsMainThread() ? CaptureStackTrace(2) : std::string());
+  // Only listeners see the trace, and symbolising one costs far more than the line: skip it
+  // when nobody listens (a reader refusing input in a tight loop logs an error each time).
+  const bool wanted = traced && IsMainThread() && !State().listeners.empty();
+  Deliver(type, text, wanted ? CaptureStackTrace(2) : std::string());
 }
 
 void Log::WriteWithTrace(LogType type, std::string_view text, std::string_view stackTrace) {
