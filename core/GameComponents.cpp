@@ -8,6 +8,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "playspace/PlayspaceComponentsA.h"
 #include "playspace/PlayspaceComponentsB.h"
+#include "playspace/props/PropComponents.h"
 #include "presentation/audio/AudioServiceComponents.h"
 #include "presentation/camera/CameraAdjust.h"
 #include "presentation/ui/AnswerInputComponents.h"
@@ -23,6 +24,7 @@ void RegisterGameComponents() {
   CameraAdjust::Register();
   RegisterPlayspaceComponentsA();
   RegisterPlayspaceComponentsB();
+  RegisterPropComponents();
   RegisterAnswerInputComponents();
   Engine::RegisterRoundEngineComponents();
   RegisterHostComponents();
