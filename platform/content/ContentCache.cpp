@@ -164,10 +164,14 @@ long DownloadDeadlines::ForBundle(std::uint64_t bytes) const {
   return static_cast<long>(std::min<std::uint64_t>(ms, std::numeric_limits<long>::max()));
 }
 
-DownloadHandle ContentSystem::DownloadDependencies(const std::vector<ContentKey>& targets, MergeMode mode) {
-  auto op = std::make_shared<detail::DownloadOperation>();
-  core_->Register(op, fmt::format("DownloadDependencies({} targets)", targets.size()));
+namespace {
 
+using NeededBundle = std::pair<std::shared_ptr<const Catalog>, const Catalog::BundleInfo*>;
+using RemoteBundle = std::pair<const Catalog::BundleInfo*, std::string>;  // and its URL
+
+// The locations given, then those the keys and labels match.
+std::vector<ResourceLocation> TargetLocations(const ContentSystem& system, const std::vector<ContentKey>& targets,
+                                              MergeMode mode) {
   std::vector<ResourceLocation> locations;
   std::vector<std::string> names;
   for (const auto& t : targets) {
@@ -176,32 +180,42 @@ DownloadHandle ContentSystem::DownloadDependencies(const std::vector<ContentKey>
     else if (!t.key.empty())
       names.push_back(t.key);
   }
-  for (auto& l : LocationsFor(names, mode)) locations.push_back(std::move(l));
+  for (auto& l : system.LocationsFor(names, mode)) locations.push_back(std::move(l));
+  return locations;
+}
 
-  // Every bundle once, in the order first needed.
-  std::vector<std::pair<std::shared_ptr<const Catalog>, const Catalog::BundleInfo*>> needed;
+// Every bundle once, in the order first needed.
+std::vector<NeededBundle> NeededBundles(const std::vector<ResourceLocation>& locations) {
+  std::vector<NeededBundle> needed;
   std::unordered_set<std::string> seen;
   for (const auto& l : locations)
     for (const auto& dep : l.dependencies)
       if (seen.insert(fmt::format("{}:{}", l.catalog->Id(), dep)).second)
         if (const auto* info = l.catalog->FindBundle(dep)) needed.emplace_back(l.catalog, info);
+  return needed;
+}
 
+// The needed bundles that are remote and not cached yet. Returns the first bundle location that
+// could not be resolved; empty when all were.
+std::string RemoteBundles(const ContentCore& core, const std::vector<NeededBundle>& needed,
+                          std::vector<RemoteBundle>& remote) {
   std::string failure;
-  std::vector<std::pair<const Catalog::BundleInfo*, std::string>> remote;
   for (const auto& [catalog, info] : needed) {
     ContentAddress address;
     std::string error;
-    if (!core_->ResolveBundle(*catalog, *info, address, error)) {
+    if (!core.ResolveBundle(*catalog, *info, address, error)) {
       if (failure.empty()) failure = error;
       continue;
     }
-    if (address.IsRemote() && !core_->IsCached(*info)) remote.emplace_back(info, address.value);
+    if (address.IsRemote() && !core.IsCached(*info)) remote.emplace_back(info, address.value);
   }
-  if (!failure.empty() || remote.empty()) {
-    core_->CompleteLater(op, failure.empty(), failure);
-    return DownloadHandle(op);
-  }
+  return failure;
+}
 
+// One fetch per remote bundle; the operation completes when the last one has ended, failed
+// with the first error.
+void StartFetches(ContentCore& core, const std::shared_ptr<detail::DownloadOperation>& op,
+                  const std::vector<RemoteBundle>& remote) {
   op->stepsTotal = remote.size();
   op->items.resize(remote.size());
   for (std::size_t i = 0; i < remote.size(); ++i) {
@@ -212,19 +226,32 @@ DownloadHandle ContentSystem::DownloadDependencies(const std::vector<ContentKey>
   auto pending = std::make_shared<std::size_t>(remote.size());
   for (std::size_t i = 0; i < remote.size(); ++i) {
     auto* raw = op.get();
-    op->items[i].fetch = core_->FetchRemote(*remote[i].first, remote[i].second,
-                                            [op, raw, i, errors, pending](const detail::Bytes&, const std::string& e) {
-                                              auto& item = raw->items[i];
-                                              item.fetch.reset();
-                                              item.done = e.empty();
-                                              if (!e.empty()) errors->push_back(e);
-                                              ++raw->stepsDone;
-                                              if (--*pending != 0 || !op->valid) return;
-                                              if (op->valid) op->value = errors->empty();
-                                              ContentCore::Complete(op, errors->empty(),
-                                                                    errors->empty() ? std::string() : errors->front());
-                                            });
+    op->items[i].fetch = core.FetchRemote(*remote[i].first, remote[i].second,
+                                          [op, raw, i, errors, pending](const detail::Bytes&, const std::string& e) {
+                                            auto& item = raw->items[i];
+                                            item.fetch.reset();
+                                            item.done = e.empty();
+                                            if (!e.empty()) errors->push_back(e);
+                                            ++raw->stepsDone;
+                                            if (--*pending != 0 || !op->valid) return;
+                                            if (op->valid) op->value = errors->empty();
+                                            ContentCore::Complete(op, errors->empty(),
+                                                                  errors->empty() ? std::string() : errors->front());
+                                          });
   }
+}
+
+}  // namespace
+
+DownloadHandle ContentSystem::DownloadDependencies(const std::vector<ContentKey>& targets, MergeMode mode) {
+  auto op = std::make_shared<detail::DownloadOperation>();
+  core_->Register(op, fmt::format("DownloadDependencies({} targets)", targets.size()));
+  std::vector<RemoteBundle> remote;
+  const std::string failure = RemoteBundles(*core_, NeededBundles(TargetLocations(*this, targets, mode)), remote);
+  if (!failure.empty() || remote.empty())
+    core_->CompleteLater(op, failure.empty(), failure);
+  else
+    StartFetches(*core_, op, remote);
   return DownloadHandle(op);
 }
 
