@@ -18,6 +18,38 @@ Scene* SceneInstance::Get() const {
   return s && s->IsLoaded() ? s : nullptr;
 }
 
+namespace {
+
+using SceneLoad = std::shared_ptr<TypedOperation<SceneInstance>>;
+
+// The world's scene load is done: the handle takes the scene. Released meanwhile, nobody owns
+// the scene, so it goes again.
+void FinishSceneLoad(ContentCore& core, const SceneLoad& op, const SceneOperation& load) {
+  if (!op->valid) {
+    if (Scene* s = SceneInstance{&core.world, load.SceneHandle()}.Get()) core.world.UnloadSceneAsync(*s);
+    return;
+  }
+  op->value = SceneInstance{&core.world, load.SceneHandle()};
+  op->sceneHandle = load.SceneHandle();
+  ContentCore::Complete(op, load.Succeeded(), fmt::format("scene '{}' could not be built", load.SceneName()));
+}
+
+// The scene asset is loaded: its document is built into the world as a scene load.
+void BuildScene(ContentCore& core, const SceneLoad& op, const std::string& key, LoadSceneMode mode, bool activate,
+                std::shared_ptr<const SceneDocument> doc) {
+  SceneBuilder build = [doc](World& world, Scene&) {
+    InstantiateDocument(world, *doc);
+    return true;
+  };
+  SceneOperation load =
+      core.world.LoadSceneAsync(FileNameWithoutExtension(key), key, -1, std::move(build), mode, activate);
+  load.OnDone([weak = core.weak_from_this(), op, load] {
+    if (auto c = weak.lock()) FinishSceneLoad(*c, op, load);
+  });
+}
+
+}  // namespace
+
 ContentHandle<Scene> ContentSystem::LoadScene(std::string_view address, bool additive, bool activateOnLoad,
                                               int priority) {
   auto op = std::make_shared<TypedOperation<SceneInstance>>();
@@ -26,39 +58,18 @@ ContentHandle<Scene> ContentSystem::LoadScene(std::string_view address, bool add
   std::string failure = FindSingle(address, asset_kind::kScene, "scene", location);
   std::vector<ResourceLocation> list;
   if (failure.empty()) list.push_back(location);
-  const std::string key(address);
-  std::weak_ptr<ContentCore> weak = core_;
-  core_->StartLoad(op, std::move(list), std::move(failure), {},
-                   [weak, op, key, additive, activateOnLoad](const std::shared_ptr<detail::AssetRecord>& record,
-                                                             const std::string& error) {
-                     auto core = weak.lock();
-                     if (!core) return;
-                     if (!record) {
-                       ContentCore::Complete(op, false, error);
-                       return;
-                     }
-                     std::shared_ptr<const SceneDocument> doc = record->payload.scene;
-                     SceneBuilder build = [doc](World& world, Scene&) {
-                       InstantiateDocument(world, *doc);
-                       return true;
-                     };
-                     SceneOperation load = core->world.LoadSceneAsync(
-                         FileNameWithoutExtension(key), key, -1, std::move(build),
-                         additive ? LoadSceneMode::Additive : LoadSceneMode::Single, activateOnLoad);
-                     load.OnDone([weak, op, load] {
-                       auto c = weak.lock();
-                       if (!c) return;
-                       if (!op->valid) {
-                         // Released while loading: nobody owns the scene, so it goes again.
-                         if (Scene* s = SceneInstance{&c->world, load.SceneHandle()}.Get()) c->world.UnloadSceneAsync(*s);
-                         return;
-                       }
-                       op->value = SceneInstance{&c->world, load.SceneHandle()};
-                       op->sceneHandle = load.SceneHandle();
-                       ContentCore::Complete(op, load.Succeeded(),
-                                             fmt::format("scene '{}' could not be built", load.SceneName()));
-                     });
-                   });
+  const LoadSceneMode mode = additive ? LoadSceneMode::Additive : LoadSceneMode::Single;
+  auto loaded = [weak = std::weak_ptr<ContentCore>(core_), op, key = std::string(address), mode, activateOnLoad](
+                    const std::shared_ptr<detail::AssetRecord>& record, const std::string& error) {
+    auto core = weak.lock();
+    if (!core) return;
+    if (!record) {
+      ContentCore::Complete(op, false, error);
+      return;
+    }
+    BuildScene(*core, op, key, mode, activateOnLoad, record->payload.scene);
+  };
+  core_->StartLoad(op, std::move(list), std::move(failure), {}, std::move(loaded));
   return ContentHandle<Scene>(op);
 }
 
