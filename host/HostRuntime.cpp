@@ -11,7 +11,7 @@
 #include "host/loading/LoadingScene.h"
 #include "host/loading/LoadingSceneController.h"
 #include "platform/audio/AudioListener.h"
-#include "platform/base/Log.h"
+#include "platform/base/Failure.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Screen.h"
 #include "platform/routines/MainThreadQueue.h"
@@ -91,13 +91,7 @@ void HostRuntime::ReleaseProcessWideContent() {
 }
 
 void HostRuntime::Step(double seconds) {
-  try {
-    world_->Step(seconds);
-  } catch (const std::exception& e) {
-    platform::Log::Exception(e.what());
-  } catch (...) {
-    platform::Log::Error("HostRuntime: a frame failed");
-  }
+  platform::RunGuarded([&] { world_->Step(seconds); });
 }
 
 void HostRuntime::Deliver(std::string message) {

@@ -396,11 +396,7 @@ bool Animator::CallEvent(const std::string& method) {
   for (auto& ref : receivers) {
     Component* c = ref.Get();
     if (!c) continue;
-    try {
-      CallMethodByName(*c, method);
-    } catch (...) {
-      LogFailure(std::current_exception());
-    }
+    RunGuarded([&] { CallMethodByName(*c, method); });
   }
   return true;
 }
@@ -419,11 +415,7 @@ void AnimatorSystem::OnPhase(FramePhase phase, World&) {
   for (std::size_t i = 0; i < n; ++i) {
     Animator* a = animators_[i].Get();
     if (!a || !a->IsActiveAndEnabled()) continue;
-    try {
-      a->Advance(dt);
-    } catch (...) {
-      LogFailure(std::current_exception());
-    }
+    RunGuarded([&] { a->Advance(dt); });
   }
 }
 

@@ -24,12 +24,7 @@ constexpr int kMaxLoopsPerStep = 64;
 // User callbacks never take the frame down; accessors (get, set, onStep) are not guarded here,
 // so a failing one ends its tween in the manager.
 void Fire(const std::function<void()>& fn) {
-  if (!fn) return;
-  try {
-    fn();
-  } catch (...) {
-    LogCallbackFailure();
-  }
+  if (fn) RunGuarded(fn);
 }
 
 void FireOnUpdate(const Core& c) {
@@ -360,10 +355,6 @@ double TotalTime(const Core& c) {
   return static_cast<double>(c.duration) * std::max(c.loops, 1);
 }
 
-void LogCallbackFailure() {
-  Log::WriteWithTrace(LogType::Exception, FailureFullText(std::current_exception()), "");
-}
-
 std::shared_ptr<Core> Create(Kind kind, Ref<SceneObject> owner, float duration) {
   SceneObject* o = owner.Get();
   const bool hasOwner = owner.Identity() != nullptr;
@@ -443,12 +434,7 @@ void Tween::Kill(bool complete) {
     return;
   }
   auto keep = core_;  // a callback may drop the last other handle
-  try {
-    tweencore::Complete(*keep);
-  } catch (...) {
-    tweencore::LogCallbackFailure();
-    tweencore::KillSilently(*keep);
-  }
+  if (!RunGuarded([&] { tweencore::Complete(*keep); })) tweencore::KillSilently(*keep);
 }
 
 void Tween::Pause() {

@@ -112,8 +112,5 @@ void KillSilently(Core& c);
 void Complete(Core& c);
 // Length of one pass over all loops, delay excluded; infinity for endless loops.
 double TotalTime(const Core& c);
-// Logs a failure that came out of a callback or a property accessor.
-void LogCallbackFailure();
-
 }  // namespace tweencore
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/base/Failure.h"
 #include "platform/base/Time.h"
 
 namespace platform {
@@ -46,13 +47,8 @@ void TweenManager::Update() {
     const double now = c->unscaled ? unscaled : game;
     const double dt = now > c->lastClock ? now - c->lastClock : 0.0;
     c->lastClock = now;
-    try {
-      tweencore::Advance(*c, dt);
-    } catch (...) {
-      // A failing getter or setter ends its tween; the others go on.
-      tweencore::LogCallbackFailure();
-      tweencore::KillSilently(*c);
-    }
+    // A failing getter or setter ends its tween; the others go on.
+    if (!RunGuarded([&] { tweencore::Advance(*c, dt); })) tweencore::KillSilently(*c);
     if (!c->active) ++ended;
   }
   if (ended > 0) std::erase_if(tweens_, [](const std::shared_ptr<Core>& t) { return !t->active; });
@@ -71,12 +67,7 @@ int TweenManager::KillMatching(Match match, bool complete) {
       tweencore::KillSilently(*c);
       continue;
     }
-    try {
-      tweencore::Complete(*c);
-    } catch (...) {
-      tweencore::LogCallbackFailure();
-      tweencore::KillSilently(*c);
-    }
+    if (!RunGuarded([&] { tweencore::Complete(*c); })) tweencore::KillSilently(*c);
   }
   return count;
 }

@@ -117,13 +117,7 @@ class Event {
 
   // Raise that logs a listener's failure at exception level instead of passing it on.
   bool RaiseLogged(Args... args) {
-    try {
-      Raise(args...);
-      return true;
-    } catch (...) {
-      LogFailure(std::current_exception());
-      return false;
-    }
+    return RunGuarded([&] { Raise(args...); });
   }
 
   std::size_t ListenerCount() const {

@@ -97,7 +97,12 @@ bool IsCancellation(std::exception_ptr failure) {
 
 void LogFailure(std::exception_ptr failure) {
   if (!failure) return;
-  Log::WriteWithTrace(LogType::Exception, FailureFullText(failure), FailureTrace(failure));
+  // The last stop of a failure: one that happens while writing the line (out of memory) drops
+  // the line rather than leaving the boundary.
+  try {
+    Log::WriteWithTrace(LogType::Exception, FailureFullText(failure), FailureTrace(failure));
+  } catch (...) {
+  }
 }
 
 }  // namespace platform

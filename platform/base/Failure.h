@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -49,5 +50,19 @@ bool IsCancellation(std::exception_ptr failure);
 // Logs the failure at exception level with its full text and its own trace. Every platform
 // boundary that swallows a failure (queue drain, logged raise, forgotten task) goes through here.
 void LogFailure(std::exception_ptr failure);
+
+// The one failure boundary: runs fn, and whatever escapes it is logged through LogFailure and
+// goes no further, so one failing notification, callback or posted job spoils only itself and
+// the frame goes on. Returns false when fn failed.
+template <class F>
+bool RunGuarded(F&& fn) {
+  try {
+    std::forward<F>(fn)();
+    return true;
+  } catch (...) {
+    LogFailure(std::current_exception());
+    return false;
+  }
+}
 
 }  // namespace platform

@@ -80,6 +80,170 @@ struct PackedAsset {
   std::vector<std::string> labels;
 };
 
+// The bundles being filled, in the order the manifest first names them.
+struct PackedBundles {
+  std::vector<std::string> order;
+  std::map<std::string, std::vector<Bundle::Entry>> entries;
+
+  void Add(const std::string& bundle, std::string path, std::vector<std::uint8_t> bytes) {
+    if (!entries.count(bundle)) order.push_back(bundle);
+    entries[bundle].push_back(Bundle::Entry{std::move(path), std::move(bytes)});
+  }
+};
+
+// The "assets" list of one manifest file, appended to `into`.
+bool AppendManifest(const fs::path& path, const std::string& name, json& into, std::string& error) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadSource(path, bytes, error)) return false;
+  json manifest;
+  if (!ParseContentJson(AsText(bytes), manifest, error)) return error = name + ": " + error, false;
+  auto items = manifest.is_object() ? manifest.find("assets") : manifest.end();
+  if (!manifest.is_object() || items == manifest.end() || !items->is_array())
+    return error = name + ": expected {\"assets\": [...]}", false;
+  for (auto& item : *items) into.push_back(item);
+  return true;
+}
+
+// manifest.json, then further manifests in manifests/*.json (in name order), so each part of
+// the content can keep its own list. Their files are named from the source root too.
+bool ReadManifests(const fs::path& source, json& list, std::string& error) {
+  list = json::array();
+  if (!AppendManifest(source / "manifest.json", "manifest.json", list, error)) return false;
+  std::error_code ec;
+  std::vector<fs::path> extra;
+  for (const auto& e : fs::directory_iterator(source / "manifests", ec))
+    if (e.is_regular_file() && e.path().extension() == ".json") extra.push_back(e.path());
+  std::sort(extra.begin(), extra.end());
+  for (const auto& path : extra) {
+    const std::string name = "manifests/" + path.filename().string();
+    if (!AppendManifest(source / "manifests" / path.filename(), name, list, error)) return false;
+  }
+  return true;
+}
+
+// The texts of one manifest entry: key (not among `keys` yet), type, bundle, and optionally
+// class, file and labels.
+bool ReadEntry(const json& a, std::set<std::string>& keys, PackedAsset& asset, std::string& file, std::string& error) {
+  if (!a.is_object()) return error = "expected an object", false;
+  auto text = [&](const char* name, std::string& outText, bool required) {
+    auto it = a.find(name);
+    if (it == a.end()) return !required;
+    if (!it->is_string() || (required && it->get_ref<const std::string&>().empty())) return false;
+    outText = it->get<std::string>();
+    return true;
+  };
+  if (!text("key", asset.key, true) || !text("type", asset.type, true) || !text("bundle", asset.bundle, true) ||
+      !text("class", asset.className, false) || !text("file", file, false))
+    return error = "needs the texts \"key\", \"type\" and \"bundle\" (and optionally \"file\", \"class\")", false;
+  if (!keys.insert(asset.key).second) return error = fmt::format("key '{}' is listed twice", asset.key), false;
+  if (!IsSafeBundleName(asset.bundle)) return error = fmt::format("bundle name '{}' is refused", asset.bundle), false;
+  auto labels = a.find("labels");
+  if (labels == a.end()) return true;
+  if (!labels->is_array()) return error = "\"labels\" must be a list of texts", false;
+  for (const auto& l : *labels) {
+    if (!l.is_string() || l.get_ref<const std::string&>().empty())
+      return error = "\"labels\" must be a list of texts", false;
+    asset.labels.push_back(l.get<std::string>());
+  }
+  return true;
+}
+
+// The entry's bytes: a synthesised tone, or its file, which must lie inside the source folder.
+bool ReadEntryBytes(const json& a, const fs::path& source, const std::string& file, PackedAsset& asset,
+                    std::vector<std::uint8_t>& bytes, std::string& error) {
+  if (auto tone = a.find("tone"); tone != a.end()) {
+    if (asset.type != asset_kind::kClip) return error = "only a clip can be a tone", false;
+    ToneSpec settings;
+    if (!ReadTone(*tone, settings, error)) return false;
+    bytes = SynthesizeTone(settings, error);
+    if (bytes.empty()) return false;
+    asset.path = "generated/" + asset.key + ".wav";
+    return true;
+  }
+  if (file.empty()) return error = "needs a \"file\" (or a \"tone\" for a clip)", false;
+  const fs::path rel(file);
+  if (rel.is_absolute() || file.find("..") != std::string::npos || file.find('\\') != std::string::npos)
+    return error = fmt::format("file '{}' must lie inside the source folder", file), false;
+  if (!ReadSource(source / rel, bytes, error)) return false;
+  asset.path = rel.generic_string();
+  return true;
+}
+
+// What the packer can check without the game's component types: that the bytes read.
+bool CheckEntryBytes(const PackedAsset& asset, const std::vector<std::uint8_t>& bytes, std::string& error) {
+  if (asset.type == asset_kind::kData || asset.type == asset_kind::kScene || asset.type == asset_kind::kTemplate) {
+    json value;
+    if (!ParseContentJson(AsText(bytes), value, error, {kMaxSourceFile, 128}))
+      return error = fmt::format("{}: {}", asset.path, error), false;
+    if (asset.type != asset_kind::kData && (!value.is_object() || !value.contains("objects")))
+      return error = fmt::format("{}: a scene or template file needs \"objects\"", asset.path), false;
+    return true;
+  }
+  if (asset.type == asset_kind::kClip) {
+    if (!DecodeAudio(bytes, asset.key, error)) return error = fmt::format("{}: {}", asset.path, error), false;
+    return true;
+  }
+  return error = fmt::format("unknown type '{}' (data, clip, template, scene)", asset.type), false;
+}
+
+// Every manifest entry read, checked and put in its bundle. The error names the entry.
+bool CollectAssets(const json& list, const fs::path& source, std::vector<PackedAsset>& assets, PackedBundles& bundles,
+                   std::string& error) {
+  std::set<std::string> keys;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const json& a = list[i];
+    const std::string where = fmt::format("manifest.json: /assets/{}", i);
+    PackedAsset asset;
+    std::string file;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadEntry(a, keys, asset, file, error)) return error = where + ": " + error, false;
+    if (!ReadEntryBytes(a, source, file, asset, bytes, error) || !CheckEntryBytes(asset, bytes, error))
+      return error = where + ": " + error, false;
+    bundles.Add(asset.bundle, asset.path, std::move(bytes));
+    assets.push_back(std::move(asset));
+  }
+  return true;
+}
+
+// Writes {out}/bundles/{name}.bundle for every bundle and removes stale bundle files there.
+// Returns the catalog's bundle list; `written` counts the bytes.
+bool WriteBundles(const fs::path& out, PackedBundles& bundles, const PackOptions& options, json& catalogBundles,
+                  std::uint64_t& written, std::string& error) {
+  std::error_code ec;
+  fs::create_directories(out / "bundles", ec);
+  if (ec) return error = fmt::format("'{}' could not be made: {}", (out / "bundles").string(), ec.message()), false;
+  catalogBundles = json::array();
+  std::set<std::string> names;
+  for (const auto& name : bundles.order) {
+    std::vector<std::uint8_t> bytes = Bundle::Write(bundles.entries[name]);
+    const std::string fileName = name + ".bundle";
+    if (!WriteFile(out / "bundles" / fileName, AsText(bytes), error)) return false;
+    names.insert(fileName);
+    catalogBundles.push_back({{"name", name},
+                              {"location", options.bundleLocationPrefix + fileName},
+                              {"size", bytes.size()},
+                              {"hash", ContentHash(bytes)}});
+    written += bytes.size();
+  }
+  for (const auto& entry : fs::directory_iterator(out / "bundles", ec))
+    if (entry.path().extension() == ".bundle" && !names.count(entry.path().filename().string()))
+      fs::remove(entry.path(), ec);
+  return true;
+}
+
+json CatalogAssets(const std::vector<PackedAsset>& assets) {
+  json list = json::array();
+  for (const auto& a : assets) {
+    json entry = {{"key", a.key}, {"guid", GuidOf(a.key)}, {"type", a.type}};
+    if (!a.className.empty()) entry["class"] = a.className;
+    entry["labels"] = a.labels;
+    entry["bundle"] = a.bundle;
+    entry["path"] = a.path;
+    list.push_back(std::move(entry));
+  }
+  return list;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> SynthesizeTone(const ToneSpec& tone, std::string& error) {
@@ -123,149 +287,28 @@ std::vector<std::uint8_t> SynthesizeTone(const ToneSpec& tone, std::string& erro
 
 PackReport PackContent(const fs::path& source, const fs::path& out, const PackOptions& options) {
   PackReport report;
-  auto fail = [&](std::string message) {
-    report.ok = false;
-    report.error = std::move(message);
-    return report;
-  };
-
-  std::vector<std::uint8_t> manifestBytes;
-  std::string error;
-  if (!ReadSource(source / "manifest.json", manifestBytes, error)) return fail(error);
-  json manifest;
-  if (!ParseContentJson(AsText(manifestBytes), manifest, error)) return fail("manifest.json: " + error);
-  auto root = manifest.is_object() ? manifest.find("assets") : manifest.end();
-  if (!manifest.is_object() || root == manifest.end() || !root->is_array())
-    return fail("manifest.json: expected {\"assets\": [...]}");
-  // Further manifests in manifests/*.json (in name order) add their assets, so each part of
-  // the content can keep its own list. Their files are named from the source root too.
-  json merged = *root;
-  {
-    std::error_code ec;
-    std::vector<fs::path> extra;
-    for (const auto& e : fs::directory_iterator(source / "manifests", ec))
-      if (e.is_regular_file() && e.path().extension() == ".json") extra.push_back(e.path());
-    std::sort(extra.begin(), extra.end());
-    for (const auto& path : extra) {
-      const std::string name = "manifests/" + path.filename().string();
-      std::vector<std::uint8_t> bytes;
-      if (!ReadSource(source / "manifests" / path.filename(), bytes, error)) return fail(error);
-      json more;
-      if (!ParseContentJson(AsText(bytes), more, error)) return fail(name + ": " + error);
-      auto items = more.is_object() ? more.find("assets") : more.end();
-      if (!more.is_object() || items == more.end() || !items->is_array())
-        return fail(name + ": expected {\"assets\": [...]}");
-      for (auto& item : *items) merged.push_back(item);
-    }
-  }
-  const json* list = &merged;
-
+  json list;
   std::vector<PackedAsset> assets;
-  std::vector<std::string> bundleOrder;
-  std::map<std::string, std::vector<Bundle::Entry>> bundleEntries;
-  std::set<std::string> keys;
-  for (std::size_t i = 0; i < list->size(); ++i) {
-    const json& a = (*list)[i];
-    const std::string where = fmt::format("manifest.json: /assets/{}", i);
-    if (!a.is_object()) return fail(where + ": expected an object");
-    auto text = [&](const char* name, std::string& outText, bool required) {
-      auto it = a.find(name);
-      if (it == a.end()) return !required;
-      if (!it->is_string() || (required && it->get_ref<const std::string&>().empty())) return false;
-      outText = it->get<std::string>();
-      return true;
-    };
-    PackedAsset asset;
-    std::string file;
-    if (!text("key", asset.key, true) || !text("type", asset.type, true) || !text("bundle", asset.bundle, true) ||
-        !text("class", asset.className, false) || !text("file", file, false))
-      return fail(where + ": needs the texts \"key\", \"type\" and \"bundle\" (and optionally \"file\", \"class\")");
-    if (!keys.insert(asset.key).second) return fail(fmt::format("{}: key '{}' is listed twice", where, asset.key));
-    if (!IsSafeBundleName(asset.bundle)) return fail(fmt::format("{}: bundle name '{}' is refused", where, asset.bundle));
-    if (auto labels = a.find("labels"); labels != a.end()) {
-      if (!labels->is_array()) return fail(where + ": \"labels\" must be a list of texts");
-      for (const auto& l : *labels) {
-        if (!l.is_string() || l.get_ref<const std::string&>().empty())
-          return fail(where + ": \"labels\" must be a list of texts");
-        asset.labels.push_back(l.get<std::string>());
-      }
-    }
-
-    std::vector<std::uint8_t> bytes;
-    if (auto tone = a.find("tone"); tone != a.end()) {
-      if (asset.type != asset_kind::kClip) return fail(where + ": only a clip can be a tone");
-      ToneSpec settings;
-      if (!ReadTone(*tone, settings, error)) return fail(where + ": " + error);
-      bytes = SynthesizeTone(settings, error);
-      if (bytes.empty()) return fail(where + ": " + error);
-      asset.path = "generated/" + asset.key + ".wav";
-    } else {
-      if (file.empty()) return fail(where + ": needs a \"file\" (or a \"tone\" for a clip)");
-      const fs::path rel(file);
-      if (rel.is_absolute() || file.find("..") != std::string::npos || file.find('\\') != std::string::npos)
-        return fail(fmt::format("{}: file '{}' must lie inside the source folder", where, file));
-      if (!ReadSource(source / rel, bytes, error)) return fail(where + ": " + error);
-      asset.path = rel.generic_string();
-    }
-
-    // What the packer can check without the game's component types: that the bytes read.
-    if (asset.type == asset_kind::kData || asset.type == asset_kind::kScene || asset.type == asset_kind::kTemplate) {
-      json value;
-      if (!ParseContentJson(AsText(bytes), value, error, {kMaxSourceFile, 128}))
-        return fail(fmt::format("{}: {}: {}", where, asset.path, error));
-      if (asset.type != asset_kind::kData && (!value.is_object() || !value.contains("objects")))
-        return fail(fmt::format("{}: {}: a scene or template file needs \"objects\"", where, asset.path));
-    } else if (asset.type == asset_kind::kClip) {
-      if (!DecodeAudio(bytes, asset.key, error)) return fail(fmt::format("{}: {}: {}", where, asset.path, error));
-    } else {
-      return fail(fmt::format("{}: unknown type '{}' (data, clip, template, scene)", where, asset.type));
-    }
-
-    if (!bundleEntries.count(asset.bundle)) bundleOrder.push_back(asset.bundle);
-    bundleEntries[asset.bundle].push_back(Bundle::Entry{asset.path, std::move(bytes)});
-    assets.push_back(std::move(asset));
-  }
-
-  std::error_code ec;
-  fs::create_directories(out / "bundles", ec);
-  if (ec) return fail(fmt::format("'{}' could not be made: {}", (out / "bundles").string(), ec.message()));
-
-  json catalogBundles = json::array();
-  std::set<std::string> written;
-  for (const auto& name : bundleOrder) {
-    std::vector<std::uint8_t> bytes = Bundle::Write(bundleEntries[name]);
-    const std::string fileName = name + ".bundle";
-    if (!WriteFile(out / "bundles" / fileName, AsText(bytes), error)) return fail(error);
-    written.insert(fileName);
-    catalogBundles.push_back({{"name", name},
-                              {"location", options.bundleLocationPrefix + fileName},
-                              {"size", bytes.size()},
-                              {"hash", ContentHash(bytes)}});
-    report.bytes += bytes.size();
-  }
-  for (const auto& entry : fs::directory_iterator(out / "bundles", ec))
-    if (entry.path().extension() == ".bundle" && !written.count(entry.path().filename().string()))
-      fs::remove(entry.path(), ec);
-
-  json catalogAssets = json::array();
-  for (const auto& a : assets) {
-    json entry = {{"key", a.key}, {"guid", GuidOf(a.key)}, {"type", a.type}};
-    if (!a.className.empty()) entry["class"] = a.className;
-    entry["labels"] = a.labels;
-    entry["bundle"] = a.bundle;
-    entry["path"] = a.path;
-    catalogAssets.push_back(std::move(entry));
+  PackedBundles bundles;
+  json catalogBundles;
+  std::string error;
+  if (!ReadManifests(source, list, error) || !CollectAssets(list, source, assets, bundles, error) ||
+      !WriteBundles(out, bundles, options, catalogBundles, report.bytes, error)) {
+    report.error = std::move(error);
+    return report;
   }
   json catalog = {{"format", std::string(Catalog::kFormat)},
                   {"version", Catalog::kVersion},
                   {"bundles", std::move(catalogBundles)},
-                  {"assets", std::move(catalogAssets)}};
+                  {"assets", CatalogAssets(assets)}};
   // The catalog goes last, so an interrupted pack never names bundles that are not there.
-  if (!WriteFile(out / "catalog.json", catalog.dump(1, '\t'), error)) return fail(error);
-
+  if (!WriteFile(out / "catalog.json", catalog.dump(1, '\t'), error)) {
+    report.error = std::move(error);
+    return report;
+  }
   report.ok = true;
   report.assets = assets.size();
-  report.bundles = bundleOrder.size();
+  report.bundles = bundles.order.size();
   return report;
 }
 

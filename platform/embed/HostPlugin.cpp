@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include "platform/base/Failure.h"
 #include "platform/base/Log.h"
 #include "platform/routines/MainThreadQueue.h"
 #include "platform/scene/SceneObject.h"
@@ -150,12 +151,8 @@ void HostPlugin::DeliverNow(const std::string& objectName, const std::string& me
     for (const auto& r : receivers) {
       Component* c = ref.Get();
       if (!c || r.method != methodName) continue;
-      try {
-        received = r.call(*c, text) || received;
-      } catch (...) {
-        received = true;
-        LogFailure(std::current_exception());
-      }
+      // A receiver that failed still received the message.
+      if (!RunGuarded([&] { received = r.call(*c, text) || received; })) received = true;
     }
   }
   if (!received) Log::Warning("HostPlugin: '{}' has no receiver '{}'", objectName, methodName);

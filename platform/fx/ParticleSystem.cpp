@@ -350,11 +350,7 @@ void ParticleSystemService::OnPhase(FramePhase phase, World&) {
     ParticleSystem* s = systems_[i].Get();
     if (!s || !s->IsActiveAndEnabled() || s->IsPaused()) continue;
     if (!s->IsPlaying() && s->ParticleCount() == 0) continue;
-    try {
-      s->Advance(static_cast<float>(dt * s->main.simulationSpeed));
-    } catch (...) {
-      LogFailure(std::current_exception());
-    }
+    RunGuarded([&] { s->Advance(static_cast<float>(dt * s->main.simulationSpeed)); });
   }
 }
 

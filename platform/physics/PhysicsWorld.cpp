@@ -77,15 +77,6 @@ Vec3 ToVec(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
 Quat ToQuat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 btTransform Pose(Vec3 p, Quat q) { return btTransform(ToBt(q), ToBt(p)); }
 
-template <class F>
-void Guard(F&& f) {
-  try {
-    f();
-  } catch (...) {
-    LogFailure(std::current_exception());
-  }
-}
-
 // Linear damping per second as Bullet takes it: (1 - d)^dt = 1 / (1 + drag·dt).
 btScalar DampingFor(float drag, double dt) {
   if (!(drag > 0)) return 0;
@@ -849,7 +840,7 @@ void NotifyObjects(SceneObject* const* targets, int count, const Collider& self,
       if (!Simulation::IsIn(self) || !Simulation::IsIn(other)) return;
       Component* c = o.ComponentAt(i);
       if (!c || !c->IsActiveAndEnabled()) continue;
-      Guard([&] { call(*c); });
+      RunGuarded([&] { call(*c); });
     }
   }
 }

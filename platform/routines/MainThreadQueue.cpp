@@ -25,14 +25,6 @@ QueueState& S() {
   return *s;
 }
 
-void RunGuarded(std::function<void()>& work) {
-  try {
-    work();
-  } catch (...) {
-    LogFailure(std::current_exception());
-  }
-}
-
 }  // namespace
 
 void MainThreadQueue::Post(std::function<void()> work) {

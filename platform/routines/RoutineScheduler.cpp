@@ -4,7 +4,6 @@
 #include <string>
 
 #include "platform/base/Failure.h"
-#include "platform/base/Log.h"
 #include "platform/base/Time.h"
 
 namespace platform {
@@ -32,8 +31,7 @@ void RoutineScheduler::Resume(const std::shared_ptr<RoutineState>& s) {
   if (s->finished || s->stopRequested) {
     if (s->root && s->root.done() && s->root.promise().error) {
       // A failing routine ends; the frame goes on.
-      auto ep = s->root.promise().error;
-      Log::WriteWithTrace(LogType::Exception, FailureFullText(ep), "");
+      LogFailure(s->root.promise().error);
     }
     Finish(*s);
   }
@@ -97,10 +95,8 @@ void RoutineScheduler::Step() {
     auto s = routines_[i];
     if (s->finished) continue;
     bool over = false;
-    try {
-      over = WaitOver(*s);
-    } catch (...) {
-      Log::WriteWithTrace(LogType::Exception, FailureFullText(std::current_exception()), "");
+    // A failing wait condition ends its routine.
+    if (!RunGuarded([&] { over = WaitOver(*s); })) {
       Finish(*s);
       continue;
     }

@@ -20,13 +20,7 @@ void TaskStateBase::Finish(std::exception_ptr failure) {
   auto run = std::move(continuations);
   continuations.clear();
   // One failing callback must not leave the later awaiters waiting for ever.
-  for (auto& fn : run) {
-    try {
-      fn();
-    } catch (...) {
-      LogFailure(std::current_exception());
-    }
-  }
+  for (auto& fn : run) RunGuarded(fn);
 }
 
 void TaskStateBase::MarkForgotten() {
@@ -80,13 +74,7 @@ void CancellationTokenSource::Cancel() {
     state_->canceled = true;
     run.swap(state_->callbacks);
   }
-  for (auto& [id, fn] : run) {
-    try {
-      fn();
-    } catch (...) {
-      LogFailure(std::current_exception());
-    }
-  }
+  for (auto& [id, fn] : run) RunGuarded(fn);
 }
 
 Task<> WhenAll(std::vector<Task<>> tasks) {

@@ -6,23 +6,28 @@
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
 #include "platform/routines/MainThreadQueue.h"
+#include "platform/scene/WorldInternal.h"
 
 namespace platform {
 namespace {
 
 World* g_current = nullptr;
 
-// Failures escaping a notification or callback are logged and the frame goes on.
-template <class F>
-void Guarded(F&& f) {
-  try {
-    f();
-  } catch (...) {
-    Log::WriteWithTrace(LogType::Exception, FailureFullText(std::current_exception()), "");
-  }
+// Marks the operation done and runs its callbacks once.
+void Complete(SceneOperationState& op, bool succeeded) {
+  op.done = true;
+  op.succeeded = succeeded;
+  auto callbacks = std::move(op.onDone);
+  op.onDone.clear();
+  for (auto& cb : callbacks) RunGuarded(cb);
 }
 
 }  // namespace
+
+SceneOperation::SceneOperation(std::shared_ptr<SceneOperationState> s) : state_(std::move(s)) {}
+bool SceneOperation::IsDone() const { return state_ && state_->done; }
+bool SceneOperation::Succeeded() const { return state_ && state_->done && state_->succeeded; }
+std::uint64_t SceneOperation::SceneHandle() const { return state_ ? state_->sceneHandle : 0; }
 
 const std::string& SceneOperation::SceneName() const {
   static const std::string empty;
@@ -109,7 +114,7 @@ void World::RunFrames(int frames, double secondsEach) {
 void World::RunServices(FramePhase phase) {
   for (std::size_t i = 0; i < services_.size(); ++i) {
     FrameService* s = services_[i].get();
-    Guarded([&] { s->OnPhase(phase, *this); });
+    RunGuarded([&] { s->OnPhase(phase, *this); });
   }
 }
 
@@ -122,7 +127,7 @@ void World::RunStarts() {
     c->startQueued_ = false;
     if (c->started_ || !c->IsActiveAndEnabled()) continue;  // queued again when enabled
     c->started_ = true;
-    Guarded([&] { c->OnStart(); });
+    RunGuarded([&] { c->OnStart(); });
   }
 }
 
@@ -132,9 +137,9 @@ void World::RunUpdates(bool late) {
     Component* c = live_[i];
     if (!c || !c->started_ || !c->IsActiveAndEnabled()) continue;
     if (late)
-      Guarded([&] { c->OnLateUpdate(); });
+      RunGuarded([&] { c->OnLateUpdate(); });
     else
-      Guarded([&] { c->OnUpdate(); });
+      RunGuarded([&] { c->OnUpdate(); });
   }
 }
 
@@ -149,7 +154,7 @@ void World::RunInvokes() {
     return true;
   });
   for (auto& p : due)
-    if (Component* c = p.target.Get()) Guarded([&] { p.call(*c); });
+    if (Component* c = p.target.Get()) RunGuarded([&] { p.call(*c); });
 }
 
 // ---------------------------------------------------------------- components
@@ -169,12 +174,12 @@ void World::NotifyActivate(Component& c) {
   if (!c.IsAlive()) return;
   if (!c.created_) {
     c.created_ = true;
-    Guarded([&] { c.OnCreate(); });
+    RunGuarded([&] { c.OnCreate(); });
     if (!c.IsAlive() || !c.object_->ActiveInHierarchy()) return;
   }
   if (c.enabled_ && !c.enabledNotified_) {
     c.enabledNotified_ = true;
-    Guarded([&] { c.OnEnable(); });
+    RunGuarded([&] { c.OnEnable(); });
     if (!c.started_) QueueStart(c);
   }
 }
@@ -182,7 +187,7 @@ void World::NotifyActivate(Component& c) {
 void World::NotifyDeactivate(Component& c) {
   if (c.enabledNotified_) {
     c.enabledNotified_ = false;
-    Guarded([&] { c.OnDisable(); });
+    RunGuarded([&] { c.OnDisable(); });
   }
   // Routines end with their object's activity, not with the component's own flag.
   if (!c.object_->ActiveInHierarchy()) {
@@ -310,7 +315,7 @@ void World::FinishLoad(const std::shared_ptr<SceneOperationState>& op, std::stri
   building_ = &scene;
   ++buildDepth_;
   bool ok = false;
-  Guarded([&] { ok = build ? build(*this, scene) : true; });
+  RunGuarded([&] { ok = build ? build(*this, scene) : true; });
   --buildDepth_;
   building_ = previousBuilding;
   scene.valid_ = ok;
@@ -323,11 +328,8 @@ void World::FinishLoad(const std::shared_ptr<SceneOperationState>& op, std::stri
   }
   if (mode == LoadSceneMode::Single || activate || active_ == nullptr || active_->unloading_) SetActiveScene(scene);
   // 3. the scene-loaded notification, 4. the handle completes.
-  Guarded([&] { SceneLoaded.Raise(scene, mode); });
-  op->done = true;
-  op->succeeded = ok;
-  auto callbacks = std::move(op->onDone);
-  for (auto& cb : callbacks) Guarded(cb);
+  RunGuarded([&] { SceneLoaded.Raise(scene, mode); });
+  Complete(*op, ok);
 }
 
 SceneOperation World::UnloadSceneAsync(Scene& scene) {
@@ -341,14 +343,7 @@ SceneOperation World::UnloadSceneAsync(Scene& scene) {
   }
   scene.unloading_ = true;
   for (auto& r : scene.roots_) Destroy(r.get());
-  if (active_ == &scene) {
-    active_ = nullptr;
-    for (auto it = scenes_.rbegin(); it != scenes_.rend(); ++it)
-      if ((*it)->loaded_ && !(*it)->unloading_) {
-        active_ = it->get();
-        break;
-      }
-  }
+  if (active_ == &scene) active_ = NextActiveScene();
   unloads_.push_back(PendingUnload{scene.handle_, op});
   return SceneOperation(op);
 }
@@ -508,6 +503,18 @@ void World::Destroy(Component* component) {
 }
 
 void World::RunDestroys() {
+  StartDueDelayedDestroys();
+  // Destroyed notifications may ask for more destroys; carry those out in the same pass.
+  while (!destroyComponents_.empty() || !destroyObjects_.empty()) {
+    DestroyQueuedComponents();
+    FreeQueuedObjects();
+  }
+  CompleteUnloads();
+  if (!active_) active_ = NextActiveScene();
+  ForgetFreedSlots();
+}
+
+void World::StartDueDelayedDestroys() {
   const double now = Time::GameTime();
   std::erase_if(delayedDestroys_, [&](DelayedDestroy& d) {
     if (!d.object) return true;
@@ -515,42 +522,47 @@ void World::RunDestroys() {
     Destroy(d.object.Get());
     return true;
   });
+}
 
-  // Destroyed notifications may ask for more destroys; carry those out in the same pass.
-  while (!destroyComponents_.empty() || !destroyObjects_.empty()) {
-    auto comps = std::move(destroyComponents_);
-    destroyComponents_.clear();
-    for (Component* c : comps) {
-      SceneObject* o = c->object_;
-      bool objectGoing = false;
-      for (SceneObject* p = o; p; p = p->parent_)
-        if (p->destroyQueued_) objectGoing = true;
-      if (objectGoing) continue;  // freed with its object
-      if (c->enabledNotified_) {
-        c->enabledNotified_ = false;
-        Guarded([&] { c->OnDisable(); });
-      }
-      if (c->created_) Guarded([&] { c->OnDestroy(); });
-      Unregister(*c);
-      auto& v = o->components_;
-      auto it = std::find_if(v.begin(), v.end(), [&](auto& p) { return p.get() == c; });
-      if (it != v.end()) v.erase(it);
-    }
+bool World::DestroyQueuedFrom(const SceneObject* o) {
+  for (; o; o = o->parent_)
+    if (o->destroyQueued_) return true;
+  return false;
+}
 
-    auto objects = std::move(destroyObjects_);
-    destroyObjects_.clear();
-    // Only the top of each destroyed subtree is freed; its descendants go with it.
-    std::vector<SceneObject*> tops;
-    for (SceneObject* o : objects) {
-      bool ancestorQueued = false;
-      for (SceneObject* p = o->parent_; p; p = p->parent_)
-        if (p->destroyQueued_) ancestorQueued = true;
-      if (!ancestorQueued) tops.push_back(o);
+void World::DestroyQueuedComponents() {
+  auto comps = std::move(destroyComponents_);
+  destroyComponents_.clear();
+  for (Component* c : comps) {
+    SceneObject* o = c->object_;
+    if (DestroyQueuedFrom(o)) continue;  // freed with its object
+    if (c->enabledNotified_) {
+      c->enabledNotified_ = false;
+      RunGuarded([&] { c->OnDisable(); });
     }
-    for (SceneObject* o : tops) FreeObject(*o);
+    if (c->created_) RunGuarded([&] { c->OnDestroy(); });
+    Unregister(*c);
+    auto& v = o->components_;
+    auto it = std::find_if(v.begin(), v.end(), [&](auto& p) { return p.get() == c; });
+    if (it != v.end()) v.erase(it);
   }
+}
 
-  // Unloads complete after their objects' destroyed notifications.
+void World::FreeQueuedObjects() {
+  auto objects = std::move(destroyObjects_);
+  destroyObjects_.clear();
+  // Only the top of each destroyed subtree is freed; its descendants go with it.
+  std::vector<SceneObject*> tops;
+  for (SceneObject* o : objects)
+    if (!DestroyQueuedFrom(o->parent_)) tops.push_back(o);
+  for (SceneObject* o : tops) FreeObject(*o);
+}
+
+// Unloads complete after their objects' destroyed notifications. The callbacks run once every
+// finished unload is taken off the list, so one that asks for another unload does not disturb
+// this pass.
+void World::CompleteUnloads() {
+  std::vector<std::shared_ptr<SceneOperationState>> finished;
   for (auto it = unloads_.begin(); it != unloads_.end();) {
     Scene* s = SceneByHandle(it->sceneHandle);
     if (s && !s->roots_.empty()) {
@@ -563,26 +575,24 @@ void World::RunDestroys() {
       if (active_ == s) active_ = nullptr;
       std::erase_if(scenes_, [&](auto& p) { return p.get() == s; });
     }
-    auto op = it->op;
+    finished.push_back(std::move(it->op));
     it = unloads_.erase(it);
-    op->done = true;
-    op->succeeded = true;
-    auto callbacks = std::move(op->onDone);
-    for (auto& cb : callbacks) Guarded(cb);
   }
-  if (!active_) {
-    for (auto it = scenes_.rbegin(); it != scenes_.rend(); ++it)
-      if ((*it)->loaded_ && !(*it)->unloading_) {
-        active_ = it->get();
-        break;
-      }
-  }
+  for (auto& op : finished) Complete(*op, true);
+}
 
-  // Forget freed slots, keeping creation order.
-  if (std::count(live_.begin(), live_.end(), nullptr) > static_cast<std::ptrdiff_t>(live_.size() / 4)) {
-    std::erase(live_, nullptr);
-    for (std::size_t i = 0; i < live_.size(); ++i) live_[i]->slot_ = i;
-  }
+// The newest loaded scene that is not on its way out; null when there is none.
+Scene* World::NextActiveScene() const {
+  for (auto it = scenes_.rbegin(); it != scenes_.rend(); ++it)
+    if ((*it)->loaded_ && !(*it)->unloading_) return it->get();
+  return nullptr;
+}
+
+// Forgets freed slots once they are a quarter of the list, keeping creation order.
+void World::ForgetFreedSlots() {
+  if (std::count(live_.begin(), live_.end(), nullptr) <= static_cast<std::ptrdiff_t>(live_.size() / 4)) return;
+  std::erase(live_, nullptr);
+  for (std::size_t i = 0; i < live_.size(); ++i) live_[i]->slot_ = i;
 }
 
 void World::FreeObject(SceneObject& top) {
@@ -598,12 +608,12 @@ void World::FreeObject(SceneObject& top) {
       Component& c = *o->components_[i];
       if (c.enabledNotified_) {
         c.enabledNotified_ = false;
-        Guarded([&] { c.OnDisable(); });
+        RunGuarded([&] { c.OnDisable(); });
       }
     }
     for (std::size_t i = 0; i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];
-      if (c.created_) Guarded([&] { c.OnDestroy(); });
+      if (c.created_) RunGuarded([&] { c.OnDestroy(); });
     }
   }
   // Components added during those notifications are collected again here.

@@ -42,29 +42,22 @@ class FrameService {
   virtual void OnPhase(FramePhase phase, World& world) = 0;
 };
 
-struct SceneOperationState {
-  bool done = false;
-  bool succeeded = false;
-  std::string sceneName;
-  std::uint64_t sceneHandle = 0;
-  std::vector<std::function<void()>> onDone;
-};
+struct SceneOperationState;  // kept by the world (WorldInternal.h)
 
 // Handle of an asynchronous scene load or unload; completes at a queue drain, never inside the
 // call that starts it.
 class SceneOperation {
  public:
   SceneOperation() = default;
-  explicit SceneOperation(std::shared_ptr<SceneOperationState> s) : state_(std::move(s)) {}
+  explicit SceneOperation(std::shared_ptr<SceneOperationState> s);
   bool IsValid() const { return state_ != nullptr; }
-  bool IsDone() const { return state_ && state_->done; }
-  bool Succeeded() const { return state_ && state_->done && state_->succeeded; }
+  bool IsDone() const;
+  bool Succeeded() const;
   float Progress() const { return IsDone() ? 1.0f : 0.0f; }
   const std::string& SceneName() const;
-  std::uint64_t SceneHandle() const { return state_ ? state_->sceneHandle : 0; }
+  std::uint64_t SceneHandle() const;
   // Runs at once when already done.
   void OnDone(std::function<void()> fn) const;
-  const std::shared_ptr<SceneOperationState>& State() const { return state_; }
 
  private:
   std::shared_ptr<SceneOperationState> state_;
@@ -197,7 +190,14 @@ class World {
   void RunUpdates(bool late);
   void RunInvokes();
   void RunDestroys();
+  void StartDueDelayedDestroys();
+  void DestroyQueuedComponents();
+  void FreeQueuedObjects();
+  static bool DestroyQueuedFrom(const SceneObject* o);
   void FreeObject(SceneObject& o);
+  void CompleteUnloads();
+  Scene* NextActiveScene() const;
+  void ForgetFreedSlots();
   void RunServices(FramePhase phase);
   void FinishLoad(const std::shared_ptr<SceneOperationState>& op, std::string name, std::string path, int buildIndex,
                   const SceneBuilder& build, LoadSceneMode mode, bool activate);

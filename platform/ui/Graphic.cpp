@@ -67,11 +67,9 @@ int GraphicRebuilder::RebuildAll(World& world) {
   for (Graphic* g : world.FindAll<Graphic>()) {
     if (!g->IsActiveAndEnabled()) continue;
     // A failing populate hook spoils only its own element.
-    try {
+    RunGuarded([&] {
       if (g->Rebuild()) ++rebuilt;
-    } catch (...) {
-      LogFailure(std::current_exception());
-    }
+    });
   }
   return rebuilt;
 }

@@ -23,12 +23,7 @@ bool Present(const platform::AudioClipPtr& clip) { return clip && clip->Valid();
 // still have to be set, or waiters for the same URL would wait for ever.
 template <class F, class... A>
 void CallGuarded(const F& fn, A&&... args) {
-  if (!fn) return;
-  try {
-    fn(std::forward<A>(args)...);
-  } catch (...) {
-    platform::LogFailure(std::current_exception());
-  }
+  if (fn) platform::RunGuarded([&] { fn(std::forward<A>(args)...); });
 }
 
 }  // namespace
@@ -317,15 +312,13 @@ void AudioManager::ClearAudioCache() {
 void AudioManager::OnLateUpdate() { state_->decodesThisFrame = 0; }
 
 void AudioManager::OnDestroy() {
-  try {
+  platform::RunGuarded([&] {
     StopAllRoutines();
     for (auto& request : state_->requests) request.Cancel();
     state_->requests.clear();
     StopAll();
     ClearAudioCache();
-  } catch (...) {
-    platform::LogFailure(std::current_exception());
-  }
+  });
   // By now every handle to this component reads null, so compare identities.
   if (InstanceRef().Identity() == this) InstanceRef().Reset();
   state_->initialized = false;

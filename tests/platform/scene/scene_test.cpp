@@ -141,6 +141,24 @@ TEST_F(SceneTest, UnloadDestroysTheSceneButNotKeptObjects) {
   EXPECT_NE(world->FindObject("AudioManager"), nullptr);
 }
 
+TEST_F(SceneTest, UnloadsAskedForWhenAnUnloadCompletesCompleteToo) {
+  Scene& first = world->CreateScene("First");
+  world->CreateScene("Second");
+  world->CreateScene("Third");
+  std::vector<SceneOperation> followUps;
+  world->UnloadSceneAsync(first).OnDone([&] {
+    for (const char* name : {"Second", "Third"}) followUps.push_back(world->UnloadSceneAsync(*world->FindScene(name)));
+  });
+  Step();
+  ASSERT_EQ(followUps.size(), 2u);
+  Step();
+  for (const auto& op : followUps) EXPECT_TRUE(op.Succeeded()) << op.SceneName();
+  EXPECT_EQ(world->FindScene("First"), nullptr);
+  EXPECT_EQ(world->FindScene("Second"), nullptr);
+  EXPECT_EQ(world->FindScene("Third"), nullptr);
+  EXPECT_EQ(world->ActiveScene(), world->FindScene("Untitled"));
+}
+
 // Moves its object out of the scene while the scene's objects are waking.
 class KeepSelf : public Component {
   QV_COMPONENT(KeepSelf)
