@@ -81,8 +81,15 @@ class LoadingSceneController : public platform::Component {
   void OnDestroy() override;
 
  private:
+  struct FlowState;
   platform::Routine StartFlow();
+  // The stages in order; a stage that sets the state's `stopped` ends the run there.
   platform::Routine RunLoadingFlow();
+  platform::Routine ParseStartDocument(FlowState& flow);
+  platform::Routine CollectDownloads(FlowState& flow);
+  platform::Routine DownloadContent(FlowState& flow);
+  platform::Routine InitializeRegistry(FlowState& flow);
+  platform::Routine WaitForGate(FlowState& flow);
   platform::Task<> LoadSceneAsync();
   bool IsCancelled() const;
   platform::ContentSystem& Content() const;
