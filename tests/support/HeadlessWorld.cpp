@@ -8,8 +8,8 @@
 #include "core/engine/GameEngine.h"
 #include "core/input/PlayerInputController.h"
 #include "host/GameStartup.h"
+#include "host/loading/LoadingSceneController.h"
 #include "platform/content/ContentSystem.h"
-#include "platform/routines/MainThreadQueue.h"
 #include "platform/scene/SceneObject.h"
 #include "playspace/themes/ThemePrefabStore.h"
 
@@ -18,32 +18,22 @@ namespace testsupport {
 namespace {
 
 using Quorvel::Content::ContentRegistry;
-
-struct ThemeTemplate {
-  const char* key;
-  const char* address;
-};
-constexpr ThemeTemplate kThemeTemplates[] = {{"tubes", "Assets/Prefabs/themes/themeTubes_asset.prefab"},
-                                             {"market", "Assets/Prefabs/themes/themeMarket_asset.prefab"},
-                                             {"factory", "Assets/Prefabs/themes/themeFactory_asset.prefab"}};
+using Quorvel::Engine::Loading::LoadingSceneController;
 
 constexpr std::uint32_t kRandomSeed = 1234;  // tests replay the same draws
 
 }  // namespace
 
-// The product's own start-up, so the tests play on what ships.
-HeadlessWorld::HeadlessWorld(std::string contentDir) : contentDir_(std::move(contentDir)) {
-  Quorvel::PrepareGameState(kRandomSeed);
-  world_ = std::make_unique<platform::World>();  // no device opened: the mixer stays silent
-}
+// The product's own start-up and teardown, so the tests play on what ships. No device is
+// opened: the mixer stays silent.
+HeadlessWorld::HeadlessWorld(std::string contentDir)
+    : contentDir_(std::move(contentDir)), world_(Quorvel::StartGameWorld(kRandomSeed)) {}
 
 HeadlessWorld::~HeadlessWorld() {
   for (auto& handle : held_) handle.Release();
   held_.clear();
-  Quorvel::ReleaseGameState();  // registry handles go before the world that owns the content system
   level_.reset();
-  world_.reset();
-  platform::MainThreadQueue::Clear();
+  Quorvel::StopGameWorld(world_);
 }
 
 bool HeadlessWorld::Boot(std::string& error, double maxGameSeconds) {
@@ -61,8 +51,10 @@ bool HeadlessWorld::LoadContent(std::string& error, double maxGameSeconds) {
   ContentRegistry::SetAllowedManipulativeLocations(content.LocationsForLabel("manipulative"));
   auto init = ContentRegistry::InitializeFromReference(platform::ContentReference{"Config/ContentCatalog"}, {}, false);
 
+  // The theme templates the loading flow preloads for a level that names no theme.
+  const auto& themeTemplates = LoadingSceneController::GetAllThemePrefabCandidates();
   std::vector<platform::ContentHandle<platform::SceneObject>> themes;
-  for (const auto& t : kThemeTemplates) themes.push_back(content.LoadAsset<platform::SceneObject>(t.address));
+  for (const auto& t : themeTemplates) themes.push_back(content.LoadAsset<platform::SceneObject>(t.address));
   auto allDone = [&] {
     if (!init.IsDone()) return false;
     for (const auto& h : themes)
@@ -73,9 +65,9 @@ bool HeadlessWorld::LoadContent(std::string& error, double maxGameSeconds) {
   for (std::size_t i = 0; i < themes.size(); ++i) {
     held_.push_back(themes[i]);
     if (themes[i].Succeeded() && themes[i].Result())
-      Quorvel::Engine::Themes::ThemePrefabStore::Register(kThemeTemplates[i].key, themes[i].Result());
+      Quorvel::Engine::Themes::ThemePrefabStore::Register(themeTemplates[i].key, themes[i].Result());
     else if (ended)
-      return error = std::string("theme template did not load: ") + kThemeTemplates[i].address + ": " +
+      return error = std::string("theme template did not load: ") + themeTemplates[i].address + ": " +
                      themes[i].Error(),
              false;
   }
