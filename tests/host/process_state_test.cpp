@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/Log.h"
+#include "tests/host/HostTeardownSupport.h"
+
+namespace {
+
+using namespace hostteardown;
+
+// How the host lets go of an activity whose round is under way.
+struct Ending {
+  const char* name;
+  // Ends the activity; the session is reset when the runtime goes with it.
+  void (*end)(std::unique_ptr<HostSession>& session);
+};
+
+void CleanUp(std::unique_ptr<HostSession>& s) {
+  const std::size_t from = s->Messages().size();
+  s->Cleanup();
+  ASSERT_TRUE(s->StepUntilAction(kCleanedUp, 30, from)) << "the cleanup was not answered";
+}
+
+void DropRuntime(std::unique_ptr<HostSession>& s) { s.reset(); }
+
+constexpr Ending kEndings[] = {
+    {"CleanupByTheHost", CleanUp},
+    {"RuntimeDroppedWithoutACleanup", DropRuntime},
+};
+
+// Every process-wide state a played round fills is empty again, whichever way the activity
+// ends: a state that survived would reach into the next activity's level or world.
+TEST(ProcessState, WhatARoundFilledIsGoneAfterTheActivityEnds) {
+  platform::Log::SetConsoleOutput(false);
+  const std::string level = ShortLevel(1);
+  ASSERT_FALSE(level.empty());
+  for (const Ending& ending : kEndings) {
+    SCOPED_TRACE(ending.name);
+    auto session = std::make_unique<HostSession>(HostSession::Options{.autoplay = false});
+    ASSERT_TRUE(session->Ok()) << session->Error();
+    session->Ready();
+    session->Start(level);
+    ASSERT_TRUE(session->StepUntil([&] { return RoundObjectsOut(*session); }, 60)) << "no round started";
+    // The round really filled the stores the check reads.
+    const std::vector<std::string> filled = ProcessStateLeftovers();
+    for (const char* expected : {"the content registry is still initialised", "theme templates are still stored",
+                                 "drop zones are still active", "a main-scene handle is still kept",
+                                 "the start document's level is still stored"})
+      EXPECT_NE(std::find(filled.begin(), filled.end(), expected), filled.end()) << "not filled: " << expected;
+
+    ending.end(session);
+    const std::vector<std::string> left = ProcessStateLeftovers();
+    EXPECT_TRUE(left.empty()) << Join(left);
+  }
+  platform::Log::SetConsoleOutput(true);
+}
+
+}  // namespace
