@@ -7,8 +7,8 @@ namespace Quorvel {
 class ProcessState {
  public:
   // What one activity leaves behind: the registry's content and records, the effect cache, the
-  // theme templates, the drop zones in play, the round flags, the start document and the main
-  // scene's handle. The activity stop calls it once the routines are stopped; the registry's
+  // theme templates, the drop zones in play, the round flags, the level's sounds, texts and
+  // sound stamps, the start document and the main scene's handle. The activity stop calls it once the routines are stopped; the registry's
   // loading token stays cancelled, so a load that ends later publishes nothing.
   static void ForgetActivity();
   // Back to a fresh process's state: ForgetActivity, then what lives as long as a world (the

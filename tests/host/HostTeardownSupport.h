@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/config/LocalizedText.h"
 #include "core/content/ContentRegistry.h"
 #include "core/content/VfxService.h"
 #include "core/engine/GameEngine.h"
@@ -138,6 +139,7 @@ inline std::vector<std::string> ProcessStateLeftovers() {
   check(!Engine::Loading::LoadingSceneController::MainSceneHandle().has_value(), "a main-scene handle is still kept");
   check(ActivityBridge::QuorvelEntrypoint::Instance() == nullptr, "the entry point is still the instance");
   check(!VfxService::IsLoaded(), "the effect templates are still cached");
+  check(LocalizedText::Count() == 0, "the level's texts are still held");
   std::shared_ptr<const CidRoot> root;
   std::string base;
   check(!ActivityBridge::ActivityPayloadStore::TryGetParsed(root, base), "the start document's level is still stored");

@@ -49,7 +49,7 @@ TEST(ProcessState, WhatARoundFilledIsGoneAfterTheActivityEnds) {
     const std::vector<std::string> filled = ProcessStateLeftovers();
     for (const char* expected : {"the content registry is still initialised", "theme templates are still stored",
                                  "drop zones are still active", "a main-scene handle is still kept",
-                                 "the start document's level is still stored"})
+                                 "the start document's level is still stored", "the level's texts are still held"})
       EXPECT_NE(std::find(filled.begin(), filled.end(), expected), filled.end()) << "not filled: " << expected;
 
     ending.end(session);
