@@ -19,6 +19,7 @@ namespace {
 
 using Quorvel::Content::ContentRegistry;
 using Quorvel::Engine::Loading::LoadingSceneController;
+using Quorvel::Engine::Themes::ThemePrefabStore;
 
 constexpr std::uint32_t kRandomSeed = 1234;  // tests replay the same draws
 
@@ -40,6 +41,7 @@ bool HeadlessWorld::Boot(std::string& error, double maxGameSeconds) {
   return LoadContent(error, maxGameSeconds) && LoadMainScene(error, maxGameSeconds);
 }
 
+// The theme templates come through the loading flow's own preload.
 bool HeadlessWorld::LoadContent(std::string& error, double maxGameSeconds) {
   auto& content = world_->Service<platform::ContentSystem>();
   auto catalog = content.LoadCatalogAsync(contentDir_ + "/catalog.json");
@@ -50,28 +52,14 @@ bool HeadlessWorld::LoadContent(std::string& error, double maxGameSeconds) {
   ContentRegistry::SetLoadingToken(platform::CancellationTokenSource());
   ContentRegistry::SetAllowedManipulativeLocations(content.LocationsForLabel("manipulative"));
   auto init = ContentRegistry::InitializeFromReference(platform::ContentReference{"Config/ContentCatalog"}, {}, false);
-
-  // The theme templates the loading flow preloads for a level that names no theme.
-  const auto& themeTemplates = LoadingSceneController::GetAllThemePrefabCandidates();
-  std::vector<platform::ContentHandle<platform::SceneObject>> themes;
-  for (const auto& t : themeTemplates) themes.push_back(content.LoadAsset<platform::SceneObject>(t.address));
-  auto allDone = [&] {
-    if (!init.IsDone()) return false;
-    for (const auto& h : themes)
-      if (!h.IsDone()) return false;
-    return true;
-  };
-  const bool ended = StepUntil(allDone, maxGameSeconds);
-  for (std::size_t i = 0; i < themes.size(); ++i) {
-    held_.push_back(themes[i]);
-    if (themes[i].Succeeded() && themes[i].Result())
-      Quorvel::Engine::Themes::ThemePrefabStore::Register(themeTemplates[i].key, themes[i].Result());
-    else if (ended)
-      return error = std::string("theme template did not load: ") + themeTemplates[i].address + ": " +
-                     themes[i].Error(),
-             false;
+  auto themes = LoadingSceneController::PreloadThemePrefabs(nullptr);
+  if (!StepUntil([&] { return init.IsDone() && themes.IsDone(); }, maxGameSeconds))
+    return error = "content did not load within the time allowed", false;
+  for (const auto& candidate : LoadingSceneController::GetAllThemePrefabCandidates()) {
+    Quorvel::Config::ObjectTemplate prefab;
+    if (!ThemePrefabStore::TryGet(candidate.key, prefab))
+      return error = "theme template did not load: " + candidate.address, false;
   }
-  if (!ended) return error = "content did not load within the time allowed", false;
   if (!ContentRegistry::IsInitialized()) return error = "the content registry did not initialise", false;
   return true;
 }
