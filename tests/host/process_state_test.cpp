@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/content/AddressableContent.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/base/Log.h"
+#include "presentation/audio/GenericAudioPlayer.h"
 #include "tests/host/HostTeardownSupport.h"
 
 namespace {
@@ -55,6 +59,25 @@ TEST(ProcessState, WhatARoundFilledIsGoneAfterTheActivityEnds) {
     ending.end(session);
     const std::vector<std::string> left = ProcessStateLeftovers();
     EXPECT_TRUE(left.empty()) << Join(left);
+  }
+  platform::Log::SetConsoleOutput(true);
+}
+
+// The container sounds' stamps are of the game clock, which every runtime starts from zero: the
+// next runtime sounding at the same game time is not taken for a repeat.
+TEST(ProcessState, TheNextRuntimeSoundsItsContainersAtTheSameGameTime) {
+  platform::Log::SetConsoleOutput(false);
+  auto content = std::make_shared<Quorvel::Content::AudioContent>();
+  content->SfxContainerSpawn = platform::AudioClip::Create("spawn", 1, 48000, std::vector<float>(4800, 0.25f));
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "first runtime" : "next runtime");
+    HostSession session(HostSession::Options{.autoplay = false});
+    ASSERT_TRUE(session.Ok()) << session.Error();
+    for (int i = 0; i < 30; ++i) session.Step();
+    Quorvel::Content::AddressableContent::Audio = content;
+    auto& zone = session.World().CreateObject("Zone").AddComponent<GenericAudioPlayer>();
+    zone.PlayDropZoneAppearSFX();
+    EXPECT_EQ(session.World().Service<platform::AudioMixer>().VoiceCount(), 1u);
   }
   platform::Log::SetConsoleOutput(true);
 }
