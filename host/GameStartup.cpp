@@ -1,10 +1,13 @@
 #include "host/GameStartup.h"
 
+#include <exception>
+
 #include "core/GameComponents.h"
 #include "host/HostComponents.h"
 #include "host/ProcessState.h"
 #include "host/loading/LoadingComponents.h"
 #include "platform/PlatformComponents.h"
+#include "platform/base/Failure.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/base/Time.h"
@@ -49,7 +52,11 @@ void StopGameWorld(std::unique_ptr<platform::World>& world) {
     for (int i = 0; i < 8; ++i) world->Step(0);
   } catch (...) {
   }
-  ProcessState::Reset();
+  try {
+    ProcessState::Reset();
+  } catch (...) {
+    platform::LogFailure(std::current_exception());
+  }
   world.reset();
   platform::MainThreadQueue::Clear();
 }
