@@ -1,7 +1,7 @@
 #pragma once
 
 // What an activity leaves behind in the host runtime once it is cleaned up, and the stages of a
-// start at which a cleanup can arrive. Shared by the cleanup and the memory tests.
+// start at which a cleanup can arrive. Shared by the cleanup, process-state and memory tests.
 
 #include <algorithm>
 #include <cstdint>
