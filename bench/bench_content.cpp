@@ -6,8 +6,7 @@
 #include <memory>
 #include <unistd.h>
 
-#include "core/GameComponents.h"
-#include "platform/PlatformComponents.h"
+#include "host/GameStartup.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
@@ -33,8 +32,7 @@ void BM_LoadDefaultCatalogFromFolder(benchmark::State& state) {
   Time::UseManualSource();
   MainThreadQueue::Clear();
   // The templates name the engine's and the game's components, as the host's start-up registers.
-  RegisterPlatformComponents();
-  Quorvel::RegisterGameComponents();
+  Quorvel::RegisterComponentTypes();
   const fs::path out = fs::temp_directory_path() / ("quorvel_bench_content_" + std::to_string(::getpid()));
   const PackReport report = PackContent(fs::path(QUORVEL_SOURCE_DIR) / "assets", out);
   if (!report.ok) {

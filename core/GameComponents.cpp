@@ -3,8 +3,6 @@
 #include "core/config/LevelLoader.h"
 #include "core/content/ContentComponents.h"
 #include "core/engine/RoundEngineComponents.h"
-#include "host/HostComponents.h"
-#include "host/loading/LoadingComponents.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "playspace/PlayspaceComponentsA.h"
 #include "playspace/PlayspaceComponentsB.h"
@@ -27,8 +25,6 @@ void RegisterGameComponents() {
   RegisterPropComponents();
   RegisterAnswerInputComponents();
   Engine::RegisterRoundEngineComponents();
-  RegisterHostComponents();
-  RegisterLoadingComponents();
 }
 
 }  // namespace Quorvel

@@ -5,15 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "core/GameComponents.h"
-#include "platform/PlatformComponents.h"
+#include "host/GameStartup.h"
 #include "platform/base/Log.h"
 #include "platform/content/SceneFile.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::Log::SetConsoleOutput(false);
-  platform::RegisterPlatformComponents();
-  Quorvel::RegisterGameComponents();
+  Quorvel::RegisterComponentTypes();
   return 0;
 }
 

@@ -1,54 +1,64 @@
 #include "host/GameStartup.h"
 
+#include <exception>
+
 #include "core/GameComponents.h"
-#include "core/config/CidConfigLoader.h"
-#include "core/content/ContentRegistry.h"
-#include "core/content/VfxService.h"
-#include "core/engine/GameEngine.h"
-#include "host/activity/ActivityPayloadStore.h"
+#include "host/HostComponents.h"
+#include "host/ProcessState.h"
+#include "host/loading/LoadingComponents.h"
 #include "platform/PlatformComponents.h"
+#include "platform/base/Failure.h"
+#include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/base/Time.h"
 #include "platform/physics/Layers.h"
 #include "platform/render/Screen.h"
 #include "platform/routines/MainThreadQueue.h"
-#include "playspace/DropZone.h"
-#include "playspace/themes/ThemePrefabStore.h"
+#include "platform/scene/World.h"
 #include "presentation/audio/ContentAudioSources.h"
 
 namespace Quorvel {
 
 namespace {
 
-// What a played level leaves in the process-wide stores.
-void ForgetPlayedLevel() {
-  Content::ContentRegistry::ReleaseAll();
-  Content::ContentRegistry::SetLoadingToken({});
-  Content::ContentRegistry::SetAllowedManipulativeLocations({});
-  VfxService::Cleanup();
-  Engine::Themes::ThemePrefabStore::Clear();
-  DropZone::SetActiveDropZones(nullptr);
-  Engine::GameEngine::ResetActivityFlags();
-  ActivityBridge::ActivityPayloadStore::Set("");
-}
-
-}  // namespace
-
 void PrepareGameState(std::uint32_t randomSeed) {
   platform::Time::UseManualSource();
   platform::MainThreadQueue::Clear();
   platform::Random::Shared().InitState(randomSeed);
-  platform::RegisterPlatformComponents();
-  RegisterGameComponents();
+  RegisterComponentTypes();
   platform::Layers::ResetToBuiltIn();
   platform::Screen::ResetSize();
-  ForgetPlayedLevel();
+  ProcessState::Reset();
   InstallContentAudioSources();
 }
 
-void ReleaseGameState() {
-  ForgetPlayedLevel();
-  CidConfigLoader::SetAudioSources({});
+}  // namespace
+
+void RegisterComponentTypes() {
+  platform::RegisterPlatformComponents();
+  RegisterGameComponents();
+  RegisterHostComponents();
+  RegisterLoadingComponents();
+}
+
+std::unique_ptr<platform::World> StartGameWorld(std::uint32_t randomSeed) {
+  platform::MarkMainThread();
+  PrepareGameState(randomSeed);
+  return std::make_unique<platform::World>();
+}
+
+void StopGameWorld(std::unique_ptr<platform::World>& world) {
+  try {
+    for (int i = 0; i < 8; ++i) world->Step(0);
+  } catch (...) {
+  }
+  try {
+    ProcessState::Reset();
+  } catch (...) {
+    platform::LogFailure(std::current_exception());
+  }
+  world.reset();
+  platform::MainThreadQueue::Clear();
 }
 
 }  // namespace Quorvel

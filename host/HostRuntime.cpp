@@ -5,16 +5,12 @@
 
 #include "host/GameStartup.h"
 #include "host/activity/ActivityLauncher.h"
-#include "host/activity/AddressablesHandler.h"
 #include "host/bridge/FlutterBridge.h"
 #include "host/bridge/LoggingBridge.h"
 #include "host/loading/LoadingScene.h"
-#include "host/loading/LoadingSceneController.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/base/Failure.h"
 #include "platform/render/Camera.h"
-#include "platform/render/Screen.h"
-#include "platform/routines/MainThreadQueue.h"
 #include "platform/scene/World.h"
 
 namespace Quorvel {
@@ -28,15 +24,10 @@ constexpr std::uint32_t kRandomSeed = 0;
 std::unique_ptr<HostRuntime> HostRuntime::Create(std::shared_ptr<platform::HostPlugin> plugin, std::string& error,
                                                  Options options) {
   try {
-    // Each game's thread is the one that creates it.
-    platform::MarkMainThread();
-    PrepareGameState(kRandomSeed);
-    // The content system is the new world's: nothing an earlier runtime loaded counts.
-    Vantor::ActivityBridge::AddressablesHandler::Reset();
-    platform::HostPlugin::Install(std::move(plugin));
-
     std::unique_ptr<HostRuntime> runtime(new HostRuntime());
-    runtime->world_ = std::make_unique<platform::World>();
+    // Each game's thread is the one that creates it.
+    runtime->world_ = StartGameWorld(kRandomSeed);
+    platform::HostPlugin::Install(std::move(plugin));
     platform::World& world = *runtime->world_;
 
     // The launcher scene's objects: the camera and listener the launcher hands over while an
@@ -70,24 +61,10 @@ std::unique_ptr<HostRuntime> HostRuntime::Create(std::shared_ptr<platform::HostP
 }
 
 HostRuntime::~HostRuntime() {
-  // Let posted resumptions run, so no task is left suspended when the world goes.
-  try {
-    for (int i = 0; i < 8; ++i) world_->Step(0);
-  } catch (...) {
-  }
-  // Dropped without a cleanup: let go of what the process-wide stores hold in this world, so
-  // the next runtime neither trusts its loaded catalogs nor reaches into its scenes.
-  ReleaseProcessWideContent();
-  world_.reset();
-  platform::MainThreadQueue::Clear();
+  // Dropped without a cleanup too: the next runtime neither trusts this world's loaded
+  // catalogs nor reaches into its scenes.
+  if (world_) StopGameWorld(world_);
   platform::HostPlugin::Uninstall();
-}
-
-void HostRuntime::ReleaseProcessWideContent() {
-  ReleaseGameState();
-  (void)Engine::Loading::LoadingSceneController::TakeMainSceneHandle();
-  Vantor::ActivityBridge::AddressablesHandler::ReleaseAll();
-  Vantor::ActivityBridge::AddressablesHandler::Reset();
 }
 
 void HostRuntime::Step(double seconds) {

@@ -47,7 +47,6 @@ class HostRuntime {
 
  private:
   HostRuntime() = default;
-  static void ReleaseProcessWideContent();
   std::unique_ptr<platform::World> world_;
 };
 

@@ -5,12 +5,12 @@
 
 #include "core/config/LocalizedText.h"
 #include "core/engine/RoundEvents.h"
-#include "core/input/AnswerTexts.h"
 #include "core/input/InteractionTracker.h"
 #include "platform/anim/Tweens.h"
 #include "platform/base/Log.h"
 #include "platform/base/TextForms.h"
 #include "platform/scene/SceneObject.h"
+#include "presentation/ui/AnswerTexts.h"
 
 using namespace platform;
 

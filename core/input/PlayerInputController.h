@@ -9,12 +9,12 @@
 
 #include "core/config/LevelData.h"
 #include "core/config/RoundData.h"
-#include "core/input/AnswerAudio.h"
 #include "core/input/IEquationPanel.h"
 #include "platform/base/Event.h"
 #include "platform/base/Math.h"
 #include "platform/routines/Routine.h"
 #include "platform/scene/Component.h"
+#include "presentation/ui/AnswerAudio.h"
 #include "presentation/ui/UI_NumberSelection.h"
 #include "presentation/ui/UI_SubmitButton.h"
 

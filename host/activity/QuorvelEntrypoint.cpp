@@ -4,12 +4,10 @@
 
 #include "core/content/ContentRegistry.h"
 #include "core/content/CoroutineRunner.h"
-#include "core/content/VfxService.h"
-#include "core/engine/GameEngine.h"
+#include "host/ProcessState.h"
 #include "host/activity/ActivityLauncher.h"
 #include "host/activity/ActivityPayloadStore.h"
 #include "host/loading/LoadingSceneController.h"
-#include "playspace/themes/ThemePrefabStore.h"
 #include "platform/base/Log.h"
 #include "platform/base/Profiler.h"
 #include "platform/content/ContentSystem.h"
@@ -130,16 +128,15 @@ platform::Task<> QuorvelEntrypoint::Stop() {
   Log::Info("[QuorvelEntrypoint] Stop DrainCompletion DONE");
 
   for (const char* typeName : kRoutineOwnersToStop) TryStopCoroutinesOnTypeName(typeName);
-  VfxService::Cleanup();
   for (const char* name : kPersistentServiceObjects) TryDestroySingletonByName(name);
-  Content::ContentRegistry::ReleaseAll();
-  // Its entries point at the content just released; the next activity preloads its own.
-  Engine::Themes::ThemePrefabStore::Clear();
+  // Taken before the process state lets go of it, so this stop can unload the scene, and a
+  // second stop finds nothing to release again.
+  auto mainScene = LoadingSceneController::TakeMainSceneHandle();
+  ProcessState::ForgetActivity();
 
   platform::World* world = platform::World::Current();
   if (!world) co_return;
-  // Taken before the unload is awaited, so a second stop finds nothing to release again.
-  if (auto mainScene = LoadingSceneController::TakeMainSceneHandle()) {
+  if (mainScene) {
     auto* content = world->FindService<platform::ContentSystem>();
     if (content && mainScene->IsValid() && mainScene->Result().IsLoaded()) {
       platform::Task<bool> unloaded = content->UnloadScene(*mainScene).AsTask();

@@ -199,8 +199,31 @@ platform::ContentSystem& LoadingSceneController::Content() const {
   return GetWorld()->Service<platform::ContentSystem>();
 }
 
+// What one run's stages hand on to the next.
+struct LoadingSceneController::FlowState {
+  std::shared_ptr<const CidRoot> root;                // the level's start document, or null
+  KeySet keys;                                        // the level's manipulatives, by name
+  std::vector<platform::ContentKey> targets;          // what the download fetches
+  std::vector<platform::ResourceLocation> locations;  // the level's manipulatives among them
+  bool stopped = false;                               // a stage ended the run
+};
+
 platform::Routine LoadingSceneController::RunLoadingFlow() {
-  // 1. Fresh cancellation, empty theme store, the start document parsed off the main thread.
+  FlowState flow;
+  co_await ParseStartDocument(flow);
+  co_await CollectDownloads(flow);
+  if (flow.stopped) co_return;
+  co_await DownloadContent(flow);
+  if (flow.stopped) co_return;
+  co_await InitializeRegistry(flow);
+  if (flow.stopped) co_return;
+  co_await WaitForGate(flow);
+  if (flow.stopped) co_return;
+  platform::Forget(LoadSceneAsync());
+}
+
+// A fresh cancellation, an empty theme store, and the start document parsed off the main thread.
+platform::Routine LoadingSceneController::ParseStartDocument(FlowState& flow) {
   *flowToken_ = platform::CancellationTokenSource();
   ContentRegistry::SetLoadingToken(*flowToken_);
   Themes::ThemePrefabStore::Clear();
@@ -219,9 +242,8 @@ platform::Routine LoadingSceneController::RunLoadingFlow() {
     }
   }
 
-  std::shared_ptr<const CidRoot> root;
   std::string baseCdnPath;
-  ActivityPayloadStore::TryGetParsed(root, baseCdnPath);
+  ActivityPayloadStore::TryGetParsed(flow.root, baseCdnPath);
   if (!baseCdnPath.empty()) {
     std::string_view trimmed = baseCdnPath;
     while (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
@@ -233,19 +255,21 @@ platform::Routine LoadingSceneController::RunLoadingFlow() {
       Log::Warning("LoadingSceneController: Ignoring base_cdn_path that is not an http(s) address: " + baseCdnPath);
   }
   co_await WaitForNextFrame();
+}
 
-  // 2. What to download.
+// The level's manipulatives (every one of the label when the level names none), the content
+// labels, the theme template and the main scene.
+platform::Routine LoadingSceneController::CollectDownloads(FlowState& flow) {
   SetStatus("Initializing...", 0.0f);
-  const KeySet keys = TryGetManipulativeKeysFromPayload(root.get());
-  std::vector<platform::ContentKey> targets;
-  std::vector<platform::ResourceLocation> locations;
-  if (!keys.empty()) {
+  flow.keys = TryGetManipulativeKeysFromPayload(flow.root.get());
+  if (!flow.keys.empty()) {
     const float start = Now();
     auto lookup = Content().LoadResourceLocationsAsync(prefabsLabel, platform::asset_kind::kTemplate);
     while (!lookup.IsDone()) co_await WaitForNextFrame();
     Log::Info("Addressables load resource locations took " + MsSince(start) + "ms");
     if (IsCancelled()) {
       lookup.Release();
+      flow.stopped = true;
       co_return;
     }
     if (lookup.Succeeded()) {
@@ -260,93 +284,106 @@ platform::Routine LoadingSceneController::RunLoadingFlow() {
           Log::Error("LoadingSceneController: Primary key is null for manipulative {}", i);
           continue;
         }
-        if (!keys.count(platform::FileNameWithoutExtension(location.primaryKey))) continue;
-        targets.emplace_back(location);
-        locations.push_back(location);
+        if (!flow.keys.count(platform::FileNameWithoutExtension(location.primaryKey))) continue;
+        flow.targets.emplace_back(location);
+        flow.locations.push_back(location);
         if (logProgress) Log::Info("LoadingSceneController: Queued manipulative for download: " + location.primaryKey);
       }
     }
     lookup.Release();
   } else if (!prefabsLabel.empty()) {
-    targets.emplace_back(prefabsLabel);
+    flow.targets.emplace_back(prefabsLabel);
   }
   for (const std::string* label : {&audioLabel, &configLabel, &dependenciesLabel, &vfxLabel})
-    if (!label->empty()) targets.emplace_back(*label);
-  if (auto address = TryGetSelectedThemePrefabAddressFromPayload(root.get())) {
-    targets.emplace_back(*address);
+    if (!label->empty()) flow.targets.emplace_back(*label);
+  if (auto address = TryGetSelectedThemePrefabAddressFromPayload(flow.root.get())) {
+    flow.targets.emplace_back(*address);
     if (logProgress) Log::Info("LoadingSceneController: Queued theme prefab for download: " + *address);
   } else {
     for (const auto& candidate : GetAllThemePrefabCandidates()) {
-      targets.emplace_back(candidate.address);
+      flow.targets.emplace_back(candidate.address);
       if (logProgress) Log::Info("LoadingSceneController: Queued theme prefab for download (debug): " + candidate.address);
     }
   }
-  targets.emplace_back(mainSceneAddress);
+  flow.targets.emplace_back(mainSceneAddress);
+}
 
-  // 3. One merged download, its status refreshed every frame.
-  if (IsCancelled()) co_return;
-  {
-    const float start = Now();
-    auto download = Content().DownloadDependencies(targets, platform::MergeMode::Union);
-    while (!download.IsDone()) {
-      const std::uint64_t total = download.TotalBytes();
-      const std::uint64_t downloaded = download.DownloadedBytes();
-      const double p = total > 0 ? static_cast<double>(downloaded) / static_cast<double>(total)
-                                 : static_cast<double>(download.PercentComplete());
-      SetStatus("Downloading bundles... " + platform::FormatPercent0(p),
-                std::clamp(static_cast<float>(0.1 + 0.8 * p), 0.0f, 1.0f));
-      if (total > 0 && logProgress)
-        Log::Info("Downloading bundles: {} / {} MB", platform::FormatFixed(downloaded / 1048576.0, 2),
-                  platform::FormatFixed(total / 1048576.0, 2));
-      co_await WaitForNextFrame();
-      if (IsCancelled()) {
-        download.Release();
-        co_return;
-      }
-    }
-    if (download.Failed()) {
-      const std::string message = download.Error();
-      Log::Error("LoadingSceneController: Bundle download failed: " + message);
-      SetStatus("Bundle download failed: " + message);
+// One merged download, its status refreshed every frame.
+platform::Routine LoadingSceneController::DownloadContent(FlowState& flow) {
+  if (IsCancelled()) {
+    flow.stopped = true;
+    co_return;
+  }
+  const float start = Now();
+  auto download = Content().DownloadDependencies(flow.targets, platform::MergeMode::Union);
+  while (!download.IsDone()) {
+    const std::uint64_t total = download.TotalBytes();
+    const std::uint64_t downloaded = download.DownloadedBytes();
+    const double p = total > 0 ? static_cast<double>(downloaded) / static_cast<double>(total)
+                               : static_cast<double>(download.PercentComplete());
+    SetStatus("Downloading bundles... " + platform::FormatPercent0(p),
+              std::clamp(static_cast<float>(0.1 + 0.8 * p), 0.0f, 1.0f));
+    if (total > 0 && logProgress)
+      Log::Info("Downloading bundles: {} / {} MB", platform::FormatFixed(downloaded / 1048576.0, 2),
+                platform::FormatFixed(total / 1048576.0, 2));
+    co_await WaitForNextFrame();
+    if (IsCancelled()) {
       download.Release();
+      flow.stopped = true;
       co_return;
     }
+  }
+  if (download.Failed()) {
+    const std::string message = download.Error();
+    Log::Error("LoadingSceneController: Bundle download failed: " + message);
+    SetStatus("Bundle download failed: " + message);
     download.Release();
-    Log::Info("Download took " + MsSince(start) + "ms");
+    flow.stopped = true;
+    co_return;
   }
+  download.Release();
+  Log::Info("Download took " + MsSince(start) + "ms");
+}
 
-  // 4. The registry and the theme template, side by side.
-  if (contentCatalog.RuntimeKeyIsValid()) {
-    std::optional<std::unordered_set<std::string>> names;
-    if (!keys.empty()) names.emplace(keys.begin(), keys.end());
-    ContentRegistry::SetAllowedManipulativeNames(std::move(names));
-    ContentRegistry::SetAllowedManipulativeLocations(locations);
-    if (logProgress) Log::Info("LoadingSceneController: Initializing ContentRegistry from ContentCatalog...");
-    const float start = Now();
-    platform::Ref<LoadingSceneController> self(this);
-    auto init = ContentRegistry::InitializeFromReference(
-        contentCatalog,
-        [self](const std::string& status, std::optional<float> progress) {
-          if (LoadingSceneController* controller = self.Get()) controller->SetStatus(status, progress);
-        },
-        logProgress);
-    auto preload = PreloadThemePrefabs(root);
-    while (!init.IsDone() || !preload.IsDone()) co_await WaitForNextFrame();
-    if (auto error = FaultOf(init))
-      Log::Error("ContentRegistry: InitializeFromReference failed: " + platform::InnermostMessage(error));
-    if (auto error = FaultOf(preload))
-      Log::Error("LoadingSceneController: Failed to preload theme prefabs: " + platform::InnermostMessage(error));
-    Log::Info("ContentRegistry initialization + theme prefabs preload took " + MsSince(start) + "ms");
-    if (IsCancelled()) co_return;
+// The registry and the theme template, side by side.
+platform::Routine LoadingSceneController::InitializeRegistry(FlowState& flow) {
+  if (!contentCatalog.RuntimeKeyIsValid()) co_return;
+  std::optional<std::unordered_set<std::string>> names;
+  if (!flow.keys.empty()) names.emplace(flow.keys.begin(), flow.keys.end());
+  ContentRegistry::SetAllowedManipulativeNames(std::move(names));
+  ContentRegistry::SetAllowedManipulativeLocations(flow.locations);
+  if (logProgress) Log::Info("LoadingSceneController: Initializing ContentRegistry from ContentCatalog...");
+  const float start = Now();
+  platform::Ref<LoadingSceneController> self(this);
+  auto init = ContentRegistry::InitializeFromReference(
+      contentCatalog,
+      [self](const std::string& status, std::optional<float> progress) {
+        if (LoadingSceneController* controller = self.Get()) controller->SetStatus(status, progress);
+      },
+      logProgress);
+  auto preload = PreloadThemePrefabs(flow.root);
+  while (!init.IsDone() || !preload.IsDone()) co_await WaitForNextFrame();
+  if (auto error = FaultOf(init))
+    Log::Error("ContentRegistry: InitializeFromReference failed: " + platform::InnermostMessage(error));
+  if (auto error = FaultOf(preload))
+    Log::Error("LoadingSceneController: Failed to preload theme prefabs: " + platform::InnermostMessage(error));
+  Log::Info("ContentRegistry initialization + theme prefabs preload took " + MsSince(start) + "ms");
+  if (IsCancelled()) flow.stopped = true;
+}
+
+// The gate, opened by the loading scene.
+platform::Routine LoadingSceneController::WaitForGate(FlowState& flow) {
+  if (IsCancelled()) {
+    flow.stopped = true;
+    co_return;
   }
-
-  // 5. The gate, opened by the loading scene.
-  if (IsCancelled()) co_return;
   while (!*_readyToLoadMainScene) {
     co_await WaitForNextFrame();
-    if (IsCancelled()) co_return;
+    if (IsCancelled()) {
+      flow.stopped = true;
+      co_return;
+    }
   }
-  platform::Forget(LoadSceneAsync());
 }
 
 platform::Task<> LoadingSceneController::LoadSceneAsync() {

@@ -73,16 +73,25 @@ class LoadingSceneController : public platform::Component {
   static std::optional<std::string> TryGetSelectedThemePrefabAddressFromPayload(const CidRoot* root);
   static const std::vector<ThemeCandidate>& GetAllThemePrefabCandidates();  // factory, market, tubes
 
-  platform::Task<> PreloadThemePrefabs(std::shared_ptr<const CidRoot> root);
-  platform::Task<> PreloadThemePrefab(std::string themeKey, std::string themeAddress);
+  // Into ThemePrefabStore: the level's theme template, or all three when it names none. They
+  // need no controller, so the headless test world preloads through them too.
+  static platform::Task<> PreloadThemePrefabs(std::shared_ptr<const CidRoot> root);
+  static platform::Task<> PreloadThemePrefab(std::string themeKey, std::string themeAddress);
 
   void OnCreate() override;
   void OnStart() override;
   void OnDestroy() override;
 
  private:
+  struct FlowState;
   platform::Routine StartFlow();
+  // The stages in order; a stage that sets the state's `stopped` ends the run there.
   platform::Routine RunLoadingFlow();
+  platform::Routine ParseStartDocument(FlowState& flow);
+  platform::Routine CollectDownloads(FlowState& flow);
+  platform::Routine DownloadContent(FlowState& flow);
+  platform::Routine InitializeRegistry(FlowState& flow);
+  platform::Routine WaitForGate(FlowState& flow);
   platform::Task<> LoadSceneAsync();
   bool IsCancelled() const;
   platform::ContentSystem& Content() const;

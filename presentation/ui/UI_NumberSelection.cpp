@@ -5,8 +5,6 @@
 
 #include "core/config/LocalizedText.h"
 #include "core/content/AssetService.h"
-#include "core/input/AnswerAudio.h"
-#include "core/input/AnswerTexts.h"
 #include "platform/anim/Tweens.h"
 #include "platform/base/Log.h"
 #include "platform/base/TextForms.h"
@@ -14,6 +12,8 @@
 #include "platform/routines/Routine.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UiTweens.h"
+#include "presentation/ui/AnswerAudio.h"
+#include "presentation/ui/AnswerTexts.h"
 
 using namespace platform;
 using Quorvel::Config::LearningObjectiveType;

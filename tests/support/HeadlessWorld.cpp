@@ -8,8 +8,8 @@
 #include "core/engine/GameEngine.h"
 #include "core/input/PlayerInputController.h"
 #include "host/GameStartup.h"
+#include "host/loading/LoadingSceneController.h"
 #include "platform/content/ContentSystem.h"
-#include "platform/routines/MainThreadQueue.h"
 #include "platform/scene/SceneObject.h"
 #include "playspace/themes/ThemePrefabStore.h"
 
@@ -18,38 +18,30 @@ namespace testsupport {
 namespace {
 
 using Quorvel::Content::ContentRegistry;
-
-struct ThemeTemplate {
-  const char* key;
-  const char* address;
-};
-constexpr ThemeTemplate kThemeTemplates[] = {{"tubes", "Assets/Prefabs/themes/themeTubes_asset.prefab"},
-                                             {"market", "Assets/Prefabs/themes/themeMarket_asset.prefab"},
-                                             {"factory", "Assets/Prefabs/themes/themeFactory_asset.prefab"}};
+using Quorvel::Engine::Loading::LoadingSceneController;
+using Quorvel::Engine::Themes::ThemePrefabStore;
 
 constexpr std::uint32_t kRandomSeed = 1234;  // tests replay the same draws
 
 }  // namespace
 
-// The product's own start-up, so the tests play on what ships.
-HeadlessWorld::HeadlessWorld(std::string contentDir) : contentDir_(std::move(contentDir)) {
-  Quorvel::PrepareGameState(kRandomSeed);
-  world_ = std::make_unique<platform::World>();  // no device opened: the mixer stays silent
-}
+// The product's own start-up and teardown, so the tests play on what ships. No device is
+// opened: the mixer stays silent.
+HeadlessWorld::HeadlessWorld(std::string contentDir)
+    : contentDir_(std::move(contentDir)), world_(Quorvel::StartGameWorld(kRandomSeed)) {}
 
 HeadlessWorld::~HeadlessWorld() {
   for (auto& handle : held_) handle.Release();
   held_.clear();
-  Quorvel::ReleaseGameState();  // registry handles go before the world that owns the content system
   level_.reset();
-  world_.reset();
-  platform::MainThreadQueue::Clear();
+  Quorvel::StopGameWorld(world_);
 }
 
 bool HeadlessWorld::Boot(std::string& error, double maxGameSeconds) {
   return LoadContent(error, maxGameSeconds) && LoadMainScene(error, maxGameSeconds);
 }
 
+// The theme templates come through the loading flow's own preload.
 bool HeadlessWorld::LoadContent(std::string& error, double maxGameSeconds) {
   auto& content = world_->Service<platform::ContentSystem>();
   auto catalog = content.LoadCatalogAsync(contentDir_ + "/catalog.json");
@@ -60,26 +52,14 @@ bool HeadlessWorld::LoadContent(std::string& error, double maxGameSeconds) {
   ContentRegistry::SetLoadingToken(platform::CancellationTokenSource());
   ContentRegistry::SetAllowedManipulativeLocations(content.LocationsForLabel("manipulative"));
   auto init = ContentRegistry::InitializeFromReference(platform::ContentReference{"Config/ContentCatalog"}, {}, false);
-
-  std::vector<platform::ContentHandle<platform::SceneObject>> themes;
-  for (const auto& t : kThemeTemplates) themes.push_back(content.LoadAsset<platform::SceneObject>(t.address));
-  auto allDone = [&] {
-    if (!init.IsDone()) return false;
-    for (const auto& h : themes)
-      if (!h.IsDone()) return false;
-    return true;
-  };
-  const bool ended = StepUntil(allDone, maxGameSeconds);
-  for (std::size_t i = 0; i < themes.size(); ++i) {
-    held_.push_back(themes[i]);
-    if (themes[i].Succeeded() && themes[i].Result())
-      Quorvel::Engine::Themes::ThemePrefabStore::Register(kThemeTemplates[i].key, themes[i].Result());
-    else if (ended)
-      return error = std::string("theme template did not load: ") + kThemeTemplates[i].address + ": " +
-                     themes[i].Error(),
-             false;
+  auto themes = LoadingSceneController::PreloadThemePrefabs(nullptr);
+  if (!StepUntil([&] { return init.IsDone() && themes.IsDone(); }, maxGameSeconds))
+    return error = "content did not load within the time allowed", false;
+  for (const auto& candidate : LoadingSceneController::GetAllThemePrefabCandidates()) {
+    Quorvel::Config::ObjectTemplate prefab;
+    if (!ThemePrefabStore::TryGet(candidate.key, prefab))
+      return error = "theme template did not load: " + candidate.address, false;
   }
-  if (!ended) return error = "content did not load within the time allowed", false;
   if (!ContentRegistry::IsInitialized()) return error = "the content registry did not initialise", false;
   return true;
 }

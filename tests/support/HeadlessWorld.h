@@ -26,8 +26,8 @@ namespace testsupport {
 
 // The game as the host runs it, without a window or a sound device: a world on the manual
 // clock, every component type registered, the packed default content loaded through the
-// content system and the registry, the main scene loaded, and levels started from start
-// documents. Free of the test framework, so benchmarks use it too. Main thread only; one at a
+// content system, the registry and the loading flow's theme preload, the main scene loaded, and
+// levels started from start documents. Free of the test framework, so benchmarks use it too. Main thread only; one at a
 // time (the registry and the theme store are process-wide).
 class HeadlessWorld {
  public:

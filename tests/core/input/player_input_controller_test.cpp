@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/engine/RoundEvents.h"
-#include "core/input/AnswerTexts.h"
 #include "core/input/PlayerInputController.h"
 #include "presentation/audio/AudioManager.h"
+#include "presentation/ui/AnswerTexts.h"
 #include "tests/presentation/ui/AnswerInputFixture.h"
 
 using namespace platform;

@@ -13,6 +13,7 @@
 
 #include "core/content/ContentRegistry.h"
 #include "core/content/VfxService.h"
+#include "host/ProcessState.h"
 #include "host/activity/ActivityPayloadStore.h"
 #include "host/activity/AddressablesHandler.h"
 #include "host/loading/LoadingComponents.h"
@@ -86,14 +87,7 @@ class LoadingFixture : public testsupport::WorldFixture {
     ResetState();
     WorldFixture::TearDown();
   }
-  static void ResetState() {
-    Quorvel::Content::ContentRegistry::ReleaseAll();
-    Quorvel::Content::ContentRegistry::SetLoadingToken({});
-    VfxService::Cleanup();
-    Quorvel::Engine::Themes::ThemePrefabStore::Clear();
-    Quorvel::ActivityBridge::ActivityPayloadStore::Set("");
-    LoadingSceneController::MainSceneHandle().reset();
-  }
+  static void ResetState() { Quorvel::ProcessState::Reset(); }
 
   // Packs the level content (bundles under `bundlePrefix`) to `out` and loads its catalog.
   void PackAndLoad(const std::string& bundlePrefix = "bundles/") {

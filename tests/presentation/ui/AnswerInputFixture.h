@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/config/LocalizedText.h"
-#include "core/input/AnswerAudio.h"
 #include "platform/PlatformComponents.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/input/Pointer.h"
@@ -19,6 +18,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Screen.h"
 #include "platform/ui/TextMesh.h"
+#include "presentation/ui/AnswerAudio.h"
 #include "presentation/ui/AnswerInputComponents.h"
 #include "presentation/ui/UI_NumberSelection.h"
 #include "presentation/ui/UI_SubmitButton.h"

@@ -18,7 +18,7 @@
 #include "host/autoplay/HostSession.h"
 #include "host/bridge/MarshalledMessage.h"
 #include "platform/content/ContentPacker.h"
-#include "tests/host/runtime/HostProcess.h"
+#include "tests/apps/quorvel/HostProcess.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TempFolder.h"
 

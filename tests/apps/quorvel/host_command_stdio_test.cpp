@@ -16,7 +16,7 @@
 #include "apps/quorvel/HostLineReader.h"
 #include "host/bridge/MarshalledMessage.h"
 #include "platform/content/ContentPacker.h"
-#include "tests/host/runtime/HostProcess.h"
+#include "tests/apps/quorvel/HostProcess.h"
 #include "host/autoplay/HostSession.h"
 #include "tests/support/TempFolder.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/base/Log.h"
-#include "tests/host/runtime/HostTeardownSupport.h"
+#include "tests/host/HostTeardownSupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/input/AnswerAudio.h"
+#include "presentation/ui/AnswerAudio.h"
 
 #include <utility>
 

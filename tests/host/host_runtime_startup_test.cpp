@@ -14,7 +14,7 @@
 #include "platform/base/Random.h"
 #include "platform/physics/Layers.h"
 #include "platform/render/Screen.h"
-#include "tests/host/runtime/HostTeardownSupport.h"
+#include "tests/host/HostTeardownSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

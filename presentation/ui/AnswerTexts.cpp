@@ -1,4 +1,4 @@
-#include "core/input/AnswerTexts.h"
+#include "presentation/ui/AnswerTexts.h"
 
 #include "platform/base/TextForms.h"
 

@@ -1,23 +1,27 @@
 #pragma once
 
 // What an activity leaves behind in the host runtime once it is cleaned up, and the stages of a
-// start at which a cleanup can arrive. Shared by the cleanup and the memory tests.
+// start at which a cleanup can arrive. Shared by the cleanup, process-state and memory tests.
 
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "core/config/LocalizedText.h"
 #include "core/content/ContentRegistry.h"
+#include "core/content/VfxService.h"
 #include "core/engine/GameEngine.h"
 #include "core/modes/CountingPhaseState.h"
 #include "core/modes/GameModeCameraController.h"
 #include "host/activity/ActivityLauncher.h"
+#include "host/activity/ActivityPayloadStore.h"
 #include "host/activity/QuorvelEntrypoint.h"
 #include "host/autoplay/HostSession.h"
 #include "host/loading/LoadingSceneController.h"
@@ -115,6 +119,33 @@ inline std::string Join(const std::vector<std::string>& items) {
   return out;
 }
 
+// The process-wide game state an activity left behind, one line each; empty when none survived.
+// Needs no runtime: it is also read after one has gone.
+inline std::vector<std::string> ProcessStateLeftovers() {
+  using namespace Quorvel;
+  std::vector<std::string> faults;
+  auto check = [&](bool ok, std::string what) {
+    if (!ok) faults.push_back(std::move(what));
+  };
+  check(!Content::ContentRegistry::IsInitialized(), "the content registry is still initialised");
+  check(Content::ContentRegistry::Handles().empty(), "the content registry still holds handles");
+  check(!Content::ContentRegistry::GameTuningConfig(), "the tuning record is still published");
+  check(!DraggableObject::AreDraggableObjectsFrozen(), "the drag freeze is still on");
+  check(DraggableObject::CurrentlyDragging() == nullptr, "an object is still held");
+  check(DropZone::GetActiveDropZones().empty(), "drop zones are still active");
+  check(Engine::Themes::ThemePrefabStore::Prefabs().empty(), "theme templates are still stored");
+  check(!CountingPhaseState::IsActive(), "the counting phase is still on");
+  check(!Engine::Modes::GameModeCameraController::IsAnyInTransitionPosition(), "the mode camera flag is still on");
+  check(!Engine::Loading::LoadingSceneController::MainSceneHandle().has_value(), "a main-scene handle is still kept");
+  check(ActivityBridge::QuorvelEntrypoint::Instance() == nullptr, "the entry point is still the instance");
+  check(!VfxService::IsLoaded(), "the effect templates are still cached");
+  check(LocalizedText::Count() == 0, "the level's texts are still held");
+  std::shared_ptr<const CidRoot> root;
+  std::string base;
+  check(!ActivityBridge::ActivityPayloadStore::TryGetParsed(root, base), "the start document's level is still stored");
+  return faults;
+}
+
 // Everything an activity left behind, one line each; empty when the runtime is back to
 // `baseline` and no process-wide game state survived.
 inline std::vector<std::string> Leftovers(HostSession& s, const Snapshot& baseline) {
@@ -139,19 +170,9 @@ inline std::vector<std::string> Leftovers(HostSession& s, const Snapshot& baseli
   check(now.loadedBundles == baseline.loadedBundles, "loaded bundles: " + std::to_string(now.loadedBundles) +
                                                          " instead of " + std::to_string(baseline.loadedBundles));
   check(now.catalogs == baseline.catalogs, "searched catalogs: " + std::to_string(now.catalogs));
-  check(!Content::ContentRegistry::IsInitialized(), "the content registry is still initialised");
-  check(Content::ContentRegistry::Handles().empty(), "the content registry still holds handles");
-  check(!Content::ContentRegistry::GameTuningConfig(), "the tuning record is still published");
-  check(!DraggableObject::AreDraggableObjectsFrozen(), "the drag freeze is still on");
-  check(DraggableObject::CurrentlyDragging() == nullptr, "an object is still held");
-  check(DropZone::GetActiveDropZones().empty(), "drop zones are still active");
-  check(Engine::Themes::ThemePrefabStore::Prefabs().empty(), "theme templates are still stored");
-  check(!CountingPhaseState::IsActive(), "the counting phase is still on");
-  check(!Engine::Modes::GameModeCameraController::IsAnyInTransitionPosition(), "the mode camera flag is still on");
-  check(!Engine::Loading::LoadingSceneController::MainSceneHandle().has_value(), "a main-scene handle is still kept");
-  check(ActivityBridge::QuorvelEntrypoint::Instance() == nullptr, "the entry point is still the instance");
   auto* launcher = Launcher(s);
   check(launcher && !launcher->HasActivity(), "the launcher still holds an activity");
+  for (auto& fault : ProcessStateLeftovers()) faults.push_back(std::move(fault));
   return faults;
 }
 
