@@ -5,9 +5,7 @@
 #include "core/engine/RoundEngineComponents.h"
 #include "host/HostComponents.h"
 #include "host/loading/LoadingComponents.h"
-#include "platform/scene/ComponentRegistry.h"
-#include "playspace/PlayspaceComponentsA.h"
-#include "playspace/PlayspaceComponentsB.h"
+#include "playspace/PlayspaceComponents.h"
 #include "presentation/audio/AudioServiceComponents.h"
 #include "presentation/camera/CameraAdjust.h"
 #include "presentation/ui/AnswerInputComponents.h"
@@ -15,14 +13,11 @@
 namespace Quorvel {
 
 void RegisterGameComponents() {
-  auto& registry = platform::ComponentRegistry::Instance();
-  // The level asset is a content reference; the content system resolves it.
-  registry.Register<Config::LevelLoader>("LevelLoader");
+  Config::LevelLoader::Register();
   Content::RegisterContentComponents();
   RegisterAudioServiceComponents();
   CameraAdjust::Register();
-  RegisterPlayspaceComponentsA();
-  RegisterPlayspaceComponentsB();
+  RegisterPlayspaceComponents();
   RegisterAnswerInputComponents();
   Engine::RegisterRoundEngineComponents();
   RegisterHostComponents();
