@@ -361,7 +361,8 @@ void ParticleSystemService::OnPhase(FramePhase phase, World&) {
 }
 
 void ParticleSystem::Register() {
-  ComponentRegistry::RegisterEnum<SimulationSpace>({{"Local", SimulationSpace::Local}, {"World", SimulationSpace::World}});
+  ComponentRegistry::RegisterEnum<SimulationSpace>(
+      {{"Local", SimulationSpace::Local}, {"World", SimulationSpace::World}});
   ComponentRegistry::RegisterEnum<ScalingMode>(
       {{"Hierarchy", ScalingMode::Hierarchy}, {"Local", ScalingMode::Local}, {"Shape", ScalingMode::Shape}});
   ComponentRegistry::RegisterEnum<EmitShape>(

@@ -1,5 +1,6 @@
 #include "platform/render/RenderFields.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 namespace platform {
@@ -117,7 +118,7 @@ bool RendererMaterialsField::Read(const nlohmann::json& v, std::string& e) const
   if (v.size() > kMaxSlots) return e = "too many materials", false;
   std::vector<std::shared_ptr<Material>> list(v.size());
   for (std::size_t i = 0; i < v.size(); ++i)
-    if (!ReadMaterial(v[i], list[i], e)) return e = "[" + std::to_string(i) + "] " + e, false;
+    if (!ReadMaterial(v[i], list[i], e)) return e = fmt::format("[{}] {}", i, e), false;
   owner->SetMaterials(std::move(list));
   owner->ApplyDataColor();
   return true;

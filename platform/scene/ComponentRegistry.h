@@ -35,8 +35,9 @@ struct EnumTable {
   static inline std::vector<std::pair<std::string, E>> entries;
 };
 
-// The names a record enumeration declares beside itself for the JSON binder; scene fields of
-// such an enumeration read the same names, so they are written down once.
+// The names an enumeration declares in its own header for the JSON binder (JsonBinder.h); scene
+// fields of such an enumeration read those names, so they are written down once. Other
+// enumerations read the table their component's Register gives to RegisterEnum.
 template <class E>
 struct JsonEnumNames;
 

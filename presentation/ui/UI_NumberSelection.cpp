@@ -494,7 +494,8 @@ void UI_NumberSelection::HideAllButtons() {
 
 template <>
 struct platform::FieldCodec<UI_NumberSelection::ThemeZPositionData> {
-  static bool Read(const nlohmann::json& v, UI_NumberSelection::ThemeZPositionData& out, FieldReader& r, std::string& error) {
+  static bool Read(const nlohmann::json& v, UI_NumberSelection::ThemeZPositionData& out, FieldReader& r,
+                   std::string& error) {
     return ThemeRecordField::Read(v, out, "zPosition", &UI_NumberSelection::ThemeZPositionData::zPosition, r, error);
   }
 };

@@ -75,7 +75,8 @@ void UI_SubmitButton::TriggerDisappearAnimation() {
 
 template <>
 struct platform::FieldCodec<UI_SubmitButton::ThemePositionData> {
-  static bool Read(const nlohmann::json& v, UI_SubmitButton::ThemePositionData& out, FieldReader& r, std::string& error) {
+  static bool Read(const nlohmann::json& v, UI_SubmitButton::ThemePositionData& out, FieldReader& r,
+                   std::string& error) {
     return ThemeRecordField::Read(v, out, "position", &UI_SubmitButton::ThemePositionData::position, r, error);
   }
 };

@@ -110,7 +110,8 @@ TEST_F(GameComponentsTest, SharedFieldsReadOnEveryTypeThatHasThem) {
          EXPECT_FALSE(i->raycastTarget);
          EXPECT_EQ(i->mainTexture, "dots");
        }},
-      {"ThemeController", R"({"sceneAssignments": [{"dropZoneLayouts": [{"layoutType": "tenframe"}, {"layoutType": 2}]}]})",
+      {"ThemeController",
+       R"({"sceneAssignments": [{"dropZoneLayouts": [{"layoutType": "tenframe"}, {"layoutType": 2}]}]})",
        [](SceneObject& o) {
          const ThemeController* t = o.GetComponent<ThemeController>();
          ASSERT_EQ(t->sceneAssignments.size(), 1u);
@@ -149,10 +150,10 @@ TEST_F(GameComponentsTest, PushControlLayerMasksReadLikePhysicsLayerMasks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mask);
     std::string error;
-    auto object = ReadTemplateFile(
-        fmt::format(R"({{"objects": [{{"components": [{{"type": "UI_NumberButton", "fields": {{"interactionLayer": {}}}}}]}}]}})",
-                    c.mask),
-        "Prefabs/Tile.json", error);
+    auto object = ReadTemplateFile(fmt::format(R"({{"objects": [{{"components": [{{"type": "UI_NumberButton",
+                                       "fields": {{"interactionLayer": {}}}}}]}}]}})",
+                                               c.mask),
+                                   "Prefabs/Tile.json", error);
     if (!c.read) {
       EXPECT_EQ(object, nullptr);
       continue;
