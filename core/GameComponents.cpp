@@ -3,10 +3,7 @@
 #include "core/config/LevelLoader.h"
 #include "core/content/ContentComponents.h"
 #include "core/engine/RoundEngineComponents.h"
-#include "platform/scene/ComponentRegistry.h"
-#include "playspace/PlayspaceComponentsA.h"
-#include "playspace/PlayspaceComponentsB.h"
-#include "playspace/props/PropComponents.h"
+#include "playspace/PlayspaceComponents.h"
 #include "presentation/audio/AudioServiceComponents.h"
 #include "presentation/camera/CameraAdjust.h"
 #include "presentation/ui/AnswerInputComponents.h"
@@ -14,15 +11,11 @@
 namespace Quorvel {
 
 void RegisterGameComponents() {
-  auto& registry = platform::ComponentRegistry::Instance();
-  // The level asset is a content reference; the content system resolves it.
-  registry.Register<Config::LevelLoader>("LevelLoader");
+  Config::LevelLoader::Register();
   Content::RegisterContentComponents();
   RegisterAudioServiceComponents();
   CameraAdjust::Register();
-  RegisterPlayspaceComponentsA();
-  RegisterPlayspaceComponentsB();
-  RegisterPropComponents();
+  RegisterPlayspaceComponents();
   RegisterAnswerInputComponents();
   Engine::RegisterRoundEngineComponents();
 }

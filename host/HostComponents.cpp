@@ -3,21 +3,13 @@
 #include "host/activity/ActivityLauncher.h"
 #include "host/bridge/FlutterBridge.h"
 #include "host/bridge/LoggingBridge.h"
-#include "platform/embed/HostPlugin.h"
-#include "platform/scene/ComponentRegistry.h"
 
 namespace Quorvel {
 
 void RegisterHostComponents() {
-  using FlutterLumoIntegration::ActivityLauncher;
-  using Mirelo::FlutterUtilities::FlutterBridge;
-  auto& registry = platform::ComponentRegistry::Instance();
-  registry.Register<FlutterBridge>("FlutterBridge");
-  registry.Register<ActivityLauncher>("ActivityLauncher")
-      .Field("_launcherCamera", &ActivityLauncher::_launcherCamera)
-      .Field("_launcherAudioListener", &ActivityLauncher::_launcherAudioListener);
-  registry.Register<LoggingBridge>("LoggingBridge").Method("TestLog", &LoggingBridge::TestLog);
-  platform::HostPlugin::RegisterReceiver<FlutterBridge>(FlutterBridge::kReceiveMethod, &FlutterBridge::ReceiveMessage);
+  Mirelo::FlutterUtilities::FlutterBridge::Register();
+  FlutterLumoIntegration::ActivityLauncher::Register();
+  LoggingBridge::Register();
 }
 
 }  // namespace Quorvel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Transform.h"
 
 namespace Quorvel::Engine::Themes {
@@ -35,6 +36,14 @@ void DragRegionPolygon::InsertLocalPoint(int index, platform::Vec3 value) {
 void DragRegionPolygon::RemoveLocalPointAt(int index) {
   if (index < 0 || index >= static_cast<int>(localPoints.size())) return;
   localPoints.erase(localPoints.begin() + index);
+}
+
+void DragRegionPolygon::Register() {
+  platform::ComponentRegistry::Instance()
+      .Register<DragRegionPolygon>("DragRegionPolygon")
+      .Field("localPoints", &DragRegionPolygon::localPoints)
+      .Field("closed", &DragRegionPolygon::closed)
+      .Field("clampToWorldY", &DragRegionPolygon::clampToWorldY);
 }
 
 }  // namespace Quorvel::Engine::Themes

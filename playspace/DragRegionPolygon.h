@@ -13,6 +13,8 @@ namespace Quorvel::Engine::Themes {
 class DragRegionPolygon : public platform::Component, public IThemeDragRegionProvider {
   QV_COMPONENT(DragRegionPolygon)
  public:
+  static void Register();
+
   DragRegionPolygon() = default;
   DragRegionPolygon(const DragRegionPolygon&) = default;
 

@@ -18,6 +18,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Camera.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
 #include "platform/scene/World.h"
@@ -586,4 +587,30 @@ void DraggableObject::PoofAndDestroy() {
 void DraggableObject::PoofAndDestroy(const Quorvel::Config::LevelData& /*level*/) {
   DraggableObjectServices::PlaySfx(DraggableObjectServices::DisappearPoofSfx(), 1.0f);
   PoofAndDestroy();
+}
+
+void DraggableObject::Register() {
+  platform::ComponentRegistry::Instance()
+      .Register<DraggableObject>("DraggableObject")
+      .Field("overrideGlobalDragSettings", &DraggableObject::overrideGlobalDragSettings)
+      .Field("dragHeight", &DraggableObject::dragHeight)
+      .Field("heightTweenDuration", &DraggableObject::heightTweenDuration)
+      .Field("heightTweenEase", &DraggableObject::heightTweenEase)
+      .Field("punchScaleStrength", &DraggableObject::punchScaleStrength)
+      .Field("punchScaleDuration", &DraggableObject::punchScaleDuration)
+      .Field("overrideGlobalThrowSettings", &DraggableObject::overrideGlobalThrowSettings)
+      .Field("enableThrow", &DraggableObject::enableThrow)
+      .Field("throwSampleWindow", &DraggableObject::throwSampleWindow)
+      .Field("minThrowSpeed", &DraggableObject::minThrowSpeed)
+      .Field("maxThrowSpeed", &DraggableObject::maxThrowSpeed)
+      .Field("upwardThrowBoost", &DraggableObject::upwardThrowBoost)
+      .Field("pickupVfxWorldOffset", &DraggableObject::pickupVfxWorldOffset)
+      .Field("pickupVfxWorldScale", &DraggableObject::pickupVfxWorldScale)
+      .Field("pickupSfxVolume", &DraggableObject::pickupSfxVolume)
+      .Field("vfxOffset", &DraggableObject::vfxOffset)
+      .Field("highlightObject", &DraggableObject::highlightObject)
+      .Field("numericValue", &DraggableObject::numericValue)
+      .Field("isNumberObject", &DraggableObject::isNumberObject)
+      .Method("TryPlayPoofVfx", &DraggableObject::TryPlayPoofVfx)
+      .Method("HandleInvalidPlacement", &DraggableObject::HandleInvalidPlacement);
 }

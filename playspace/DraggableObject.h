@@ -43,6 +43,8 @@ struct DragSample {
 class DraggableObject : public platform::Component {
   QV_COMPONENT(DraggableObject)
  public:
+  static void Register();
+
   DraggableObject() = default;
   DraggableObject(const DraggableObject&) = default;
 

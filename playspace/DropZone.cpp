@@ -6,6 +6,7 @@
 
 #include "core/content/AddressableContent.h"
 #include "core/engine/RoundEvents.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "presentation/audio/AudioManager.h"
 #include "playspace/DraggableObject.h"
 #include "platform/anim/Animator.h"
@@ -429,4 +430,32 @@ void DropZone::RecheckValidation() {
   auto& set = *_activeValidationColliders;
   std::erase_if(set, [](auto& c) { return !c || !c->Object().ActiveInHierarchy(); });
   if (set.empty()) DisableValidationGlow();
+}
+
+void DropZone::Register() {
+  platform::ComponentRegistry::Instance()
+      .Register<DropZone>("DropZone")
+      .Field("volume", &DropZone::volume)
+      .Field("extensionHeight", &DropZone::extensionHeight)
+      .Field("wallThickness", &DropZone::wallThickness)
+      .Field("dropZoneTopLocked", &DropZone::dropZoneTopLocked)
+      .Field("textCountContainer", &DropZone::textCountContainer)
+      .Field("textCountText", &DropZone::textCountText)
+      .Field("vfxCorrectItemDropped", &DropZone::vfxCorrectItemDropped)
+      .Field("validationParticleSystem", &DropZone::validationParticleSystem)
+      .Field("tutorialTarget", &DropZone::tutorialTarget)
+      .Field("shakeDuration", &DropZone::shakeDuration)
+      .Field("shakeStrength", &DropZone::shakeStrength)
+      .Field("shakeVibrato", &DropZone::shakeVibrato)
+      .Field("shakeRandomness", &DropZone::shakeRandomness)
+      .Field("itemCountScaleMultiplier", &DropZone::itemCountScaleMultiplier)
+      .Field("minimumShakeIntensity", &DropZone::minimumShakeIntensity)
+      .Field("debug", &DropZone::debug)
+      .Field("effectDelayTime", &DropZone::effectDelayTime)
+      .Field("effectCooldownTime", &DropZone::effectCooldownTime)
+      .Field("roundEndAnimator", &DropZone::roundEndAnimator)
+      .Method("RoundEndAnimation", &DropZone::RoundEndAnimation)
+      .Method("TestRoundEndAnimation", &DropZone::TestRoundEndAnimation)
+      .Method("Lock", &DropZone::Lock)
+      .Method("Unlock", &DropZone::Unlock);
 }

@@ -33,6 +33,8 @@ class DropZone : public platform::Component {
   QV_COMPONENT(DropZone)
 
  public:
+  static void Register();
+
   static constexpr const char* kValidationTag = "dropZoneValidation";
   static constexpr const char* kExitTrigger = "exit";
 

@@ -1,5 +1,6 @@
 #include "playspace/DropZoneVolume.h"
 
+#include "platform/scene/ComponentRegistry.h"
 #include "playspace/DropZone.h"
 
 void DropZoneVolume::OnTriggerEnter(platform::Collider& other) {
@@ -8,4 +9,10 @@ void DropZoneVolume::OnTriggerEnter(platform::Collider& other) {
 
 void DropZoneVolume::OnTriggerExit(platform::Collider& other) {
   if (dropZone) dropZone->HandleExit(other);
+}
+
+void DropZoneVolume::Register() {
+  platform::ComponentRegistry::Instance()
+      .Register<DropZoneVolume>("DropZoneVolume")
+      .Field("dropZone", &DropZoneVolume::dropZone);
 }

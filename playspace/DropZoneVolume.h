@@ -11,6 +11,8 @@ class DropZoneVolume : public platform::Component {
   QV_COMPONENT(DropZoneVolume)
 
  public:
+  static void Register();
+
   platform::Ref<DropZone> dropZone;  // required
 
   void OnTriggerEnter(platform::Collider& other) override;

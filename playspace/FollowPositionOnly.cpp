@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
 
@@ -18,4 +19,13 @@ void FollowPositionOnly::OnLateUpdate() {
   for (int i = 0; i < 3; ++i)
     local[i] = std::max(parentScale[i] != 0 ? worldScale[i] / parentScale[i] : worldScale[i], 0.0001f);
   t.SetLocalScale(local);
+}
+
+void FollowPositionOnly::Register() {
+  platform::ComponentRegistry::Instance()
+      .Register<FollowPositionOnly>("FollowPositionOnly")
+      .Field("target", &FollowPositionOnly::target)
+      .Field("worldOffset", &FollowPositionOnly::worldOffset)
+      .Field("worldRotation", &FollowPositionOnly::worldRotation)
+      .Field("worldScale", &FollowPositionOnly::worldScale);
 }

@@ -9,6 +9,8 @@
 class FollowPositionOnly : public platform::Component {
   QV_COMPONENT(FollowPositionOnly)
  public:
+  static void Register();
+
   FollowPositionOnly() = default;
   FollowPositionOnly(const FollowPositionOnly&) = default;
 

@@ -5,6 +5,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/TextForms.h"
 #include "platform/render/Bounds.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
 #include "platform/scene/World.h"
@@ -100,4 +101,12 @@ void OutOfBoundsManager::RespawnObject(DraggableObject& draggableObject, Vec3 po
   if (enableDebugLogging)
     Log::Info("OutOfBoundsManager: Respawning {} to {}", draggableObject.Object().Name(), platform::ToText(position));
   draggableObject.HandleOutOfBoundsRespawn(position, rotation);
+}
+
+void OutOfBoundsManager::Register() {
+  platform::ComponentRegistry::Instance()
+      .Register<OutOfBoundsManager>("OutOfBoundsManager")
+      .Field("useThemeRespawnPoints", &OutOfBoundsManager::useThemeRespawnPoints)
+      .Field("enableDebugLogging", &OutOfBoundsManager::enableDebugLogging)
+      .Method("RefreshSpawnProvider", &OutOfBoundsManager::RefreshSpawnProvider);
 }

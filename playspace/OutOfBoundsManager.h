@@ -18,6 +18,8 @@ class ThemeController;
 class OutOfBoundsManager : public platform::Component {
   QV_COMPONENT(OutOfBoundsManager)
  public:
+  static void Register();
+
   OutOfBoundsManager() = default;
   OutOfBoundsManager(const OutOfBoundsManager&) = default;
 

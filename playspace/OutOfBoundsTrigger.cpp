@@ -3,6 +3,7 @@
 #include "platform/base/Log.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "playspace/DraggableObject.h"
@@ -57,4 +58,11 @@ void OutOfBoundsTrigger::RequestRespawn(DraggableObject* draggableObject) {
 void OutOfBoundsTrigger::TestTrigger() {
   platform::World* world = GetWorld();
   if (DraggableObject* first = world ? world->FindFirst<DraggableObject>() : nullptr) HandleOutOfBounds(first);
+}
+
+void OutOfBoundsTrigger::Register() {
+  platform::ComponentRegistry::Instance()
+      .Register<OutOfBoundsTrigger>("OutOfBoundsTrigger")
+      .Field("respawnDelay", &OutOfBoundsTrigger::respawnDelay)
+      .Method("TestTrigger", &OutOfBoundsTrigger::TestTrigger);
 }

@@ -11,6 +11,8 @@ class OutOfBoundsManager;
 class OutOfBoundsTrigger : public platform::Component {
   QV_COMPONENT(OutOfBoundsTrigger)
  public:
+  static void Register();
+
   OutOfBoundsTrigger() = default;
   OutOfBoundsTrigger(const OutOfBoundsTrigger&) = default;
 

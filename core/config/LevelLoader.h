@@ -13,6 +13,8 @@ class LevelLoader : public platform::Component {
   QV_COMPONENT(LevelLoader)
 
  public:
+  static void Register();
+
   std::shared_ptr<LevelAsset> levelAsset;  // set in the scene
 
   // The asset's level when it has at least one round; otherwise an error line and null.

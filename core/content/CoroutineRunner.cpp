@@ -1,5 +1,6 @@
 #include "core/content/CoroutineRunner.h"
 
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 
@@ -23,4 +24,8 @@ platform::RoutineHandle CoroutineRunner::Run(platform::Routine routine) {
   CoroutineRunner* runner = Instance();
   if (!runner) return {};
   return runner->StartRoutine(std::move(routine));
+}
+
+void CoroutineRunner::Register() {
+  platform::ComponentRegistry::Instance().Register<CoroutineRunner>("CoroutineRunner");
 }

@@ -11,6 +11,8 @@ class CoroutineRunner : public platform::Component {
   QV_COMPONENT(CoroutineRunner)
 
  public:
+  static void Register();
+
   static constexpr const char* kObjectName = "[CoroutineRunner]";
 
   // The runner of the current world, made when missing; null without a world. Valid for this

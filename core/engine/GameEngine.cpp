@@ -19,6 +19,7 @@
 #include "platform/base/Log.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 #include "platform/ui/FadeGroup.h"
@@ -307,6 +308,16 @@ std::string GameEngine::BuildObjectiveText(const LevelData& level, const RoundDa
     default:
       return round.objectiveDescription;
   }
+}
+
+void GameEngine::Register() {
+  platform::ComponentRegistry::Instance()
+      .Register<GameEngine>("GameEngine")
+      .Inherit<RoundSetup>()
+      .Field("levelLoader", &GameEngine::levelLoader)
+      .Field("subtractModeSpecialCaseController", &GameEngine::subtractModeSpecialCaseController)
+      .Field("introFadeOverlay", &GameEngine::introFadeOverlay)
+      .Field("autoStart", &GameEngine::autoStart);
 }
 
 }  // namespace Quorvel::Engine

@@ -27,6 +27,8 @@ class GameEngine : public RoundSetup {
   QV_COMPONENT(GameEngine)
 
  public:
+  static void Register();
+
   platform::Ref<Config::LevelLoader> levelLoader;                  // development level source
   platform::Ref<platform::SceneObject> subtractModeSpecialCaseController;  // shown in subtraction rounds
   platform::Ref<platform::Animator> introFadeOverlay;              // held covered until the level starts

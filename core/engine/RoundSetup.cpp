@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/content/AddressableContent.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "playspace/DraggableObject.h"
 #include "presentation/audio/AudioManager.h"
 #include "playspace/DropZone.h"
@@ -609,6 +610,23 @@ std::optional<Vec3> RoundSetup::SearchValidSpawnPosition() const {
       }
   }
   return crowded;
+}
+
+void RoundSetup::Register() {
+  auto type = platform::ComponentRegistry::Instance().Register<RoundSetup>("RoundSetup");
+  BindFields(type);
+}
+
+void RoundSetup::BindFields(platform::ComponentTypeBuilder<RoundSetup>& type) {
+  type.Field("spawnHeightMin", &RoundSetup::spawnHeightMin)
+      .Field("spawnHeightMax", &RoundSetup::spawnHeightMax)
+      .Field("floorY", &RoundSetup::floorY)
+      .Field("spawnedObjectsParent", &RoundSetup::spawnedObjectsParent)
+      .Field("borderPadding", &RoundSetup::borderPadding)
+      .Field("maxSpawnAttempts", &RoundSetup::maxSpawnAttempts)
+      .Field("farWallInset", &RoundSetup::farWallInset)
+      .Field("themeController", &RoundSetup::themeController)
+      .Field("debug", &RoundSetup::debug);
 }
 
 }  // namespace Quorvel::Engine

@@ -39,6 +39,10 @@ class RoundSetup : public platform::Component {
   QV_COMPONENT(RoundSetup)
 
  public:
+  static void Register();
+  // The spawn settings, bound for this type and for every type derived from it.
+  static void BindFields(platform::ComponentTypeBuilder<RoundSetup>& type);
+
   // One object still to spawn.
   struct SpawnInstruction {
     int manipulativeTypeIndex = 0;  // index of the kind in the round's manipulatives

@@ -12,6 +12,8 @@ class SubtractModeTriggerDetector : public platform::Component {
   QV_COMPONENT(SubtractModeTriggerDetector)
 
  public:
+  static void Register();
+
   platform::Ref<SubtractModeSpecialCaseController> controller;
 
   SubtractModeTriggerDetector() = default;

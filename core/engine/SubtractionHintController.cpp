@@ -1,6 +1,7 @@
 #include "core/engine/SubtractionHintController.h"
 
 #include "core/engine/SubtractModeTriggerDetector.h"
+#include "platform/scene/ComponentRegistry.h"
 
 namespace Quorvel::Engine {
 
@@ -16,6 +17,13 @@ void SubtractModeSpecialCaseController::OnEnable() {
 
 void SubtractModeSpecialCaseController::OnTriggerVolumeEntered() {
   if (auto* vfx = subtractTargetVFX.Get()) vfx->SetActive(false);
+}
+
+void SubtractModeSpecialCaseController::Register() {
+  platform::ComponentRegistry::Instance()
+      .Register<SubtractModeSpecialCaseController>("SubtractModeSpecialCaseController")
+      .Field("subtractTargetVFX", &SubtractModeSpecialCaseController::subtractTargetVFX)
+      .Field("subtractVolumeTrigger", &SubtractModeSpecialCaseController::subtractVolumeTrigger);
 }
 
 }  // namespace Quorvel::Engine

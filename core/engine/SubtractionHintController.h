@@ -13,6 +13,8 @@ class SubtractModeSpecialCaseController : public platform::Component {
   QV_COMPONENT(SubtractModeSpecialCaseController)
 
  public:
+  static void Register();
+
   platform::Ref<platform::SceneObject> subtractTargetVFX;
   platform::Ref<platform::SceneObject> subtractVolumeTrigger;
 

@@ -9,6 +9,7 @@
 #include "platform/anim/Tweens.h"
 #include "platform/base/Log.h"
 #include "platform/base/TextForms.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "presentation/ui/AnswerTexts.h"
 
@@ -451,6 +452,24 @@ Routine PlayerInputController::WaitForPanelToHide() {
     if ((!padUp && !panelUp) || polls >= 50) co_return;
     co_await WaitForSeconds(0.1);
   }
+}
+
+void PlayerInputController::Register() {
+  platform::ComponentRegistry::Instance()
+      .Register<PlayerInputController>("PlayerInputController")
+      .Field("singleNumberPanel", &PlayerInputController::singleNumberPanel)
+      .Field("equationPanel", &PlayerInputController::equationPanel)
+      .Field("confirmPanel", &PlayerInputController::confirmPanel)
+      .Field("numberSelection", &PlayerInputController::numberSelection)
+      .Field("confirmButton", &PlayerInputController::confirmButton)
+      .Field("hideDelay", &PlayerInputController::hideDelay)
+      .Field("mainInputContainer", &PlayerInputController::mainInputContainer)
+      .Field("mainInputContainerPosition", &PlayerInputController::mainInputContainerPosition)
+      .Field("mainInputContainerScale", &PlayerInputController::mainInputContainerScale)
+      .Field("mainInputContainerPositionType3", &PlayerInputController::mainInputContainerPositionType3)
+      .Field("mainInputContainerScaleType3", &PlayerInputController::mainInputContainerScaleType3)
+      .Field("voDelay", &PlayerInputController::voDelay)
+      .Field("sfxDelay", &PlayerInputController::sfxDelay);
 }
 
 }  // namespace Quorvel::Engine::UI

@@ -28,6 +28,8 @@ namespace Quorvel::Engine::UI {
 class PlayerInputController : public platform::Component {
   QV_COMPONENT(PlayerInputController)
  public:
+  static void Register();
+
   using LevelPtr = std::shared_ptr<const Config::LevelData>;
   using RoundPtr = std::shared_ptr<const Config::RoundData>;
 

@@ -11,6 +11,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Memory.h"
 #include "platform/base/Profiler.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 
 namespace FlutterLumoIntegration {
@@ -178,6 +179,13 @@ void ActivityLauncher::SetLauncherSceneVisible(bool visible) {
     listener->SetEnabled(visible);
     listener->Object().SetActive(visible);
   }
+}
+
+void ActivityLauncher::Register() {
+  platform::ComponentRegistry::Instance()
+      .Register<ActivityLauncher>("ActivityLauncher")
+      .Field("_launcherCamera", &ActivityLauncher::_launcherCamera)
+      .Field("_launcherAudioListener", &ActivityLauncher::_launcherAudioListener);
 }
 
 }  // namespace FlutterLumoIntegration

@@ -22,6 +22,8 @@ namespace FlutterLumoIntegration {
 class ActivityLauncher : public platform::Component {
   QV_COMPONENT(ActivityLauncher)
  public:
+  static void Register();
+
   static constexpr const char* LOG_TAG = "[ActivityLauncher]";
   static constexpr const char* kQuorvelEngineType = "lumo_quorvel";
   static constexpr const char* s_GetActivityEntrypoint = "ActivityLauncher.GetActivityEntrypoint";

@@ -10,6 +10,8 @@
 #include "platform/base/Failure.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
+#include "platform/embed/HostPlugin.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
@@ -192,6 +194,11 @@ platform::Task<> FlutterBridge::CatalogReply(std::optional<std::string> addressa
   payload.Set(kTimestampKey, std::to_string(self->GetElapsedMs()));  // when the load has ended
   payload.Set("error", error);
   self->SendMessage(MarshalledMessage(action, std::move(payload)));
+}
+
+void FlutterBridge::Register() {
+  platform::ComponentRegistry::Instance().Register<FlutterBridge>("FlutterBridge");
+  platform::HostPlugin::RegisterReceiver<FlutterBridge>(kReceiveMethod, &FlutterBridge::ReceiveMessage);
 }
 
 }  // namespace Mirelo::FlutterUtilities

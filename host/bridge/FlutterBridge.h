@@ -18,6 +18,8 @@ namespace Mirelo::FlutterUtilities {
 class FlutterBridge : public platform::Component {
   QV_COMPONENT(FlutterBridge)
  public:
+  static void Register();
+
   // The name apps give the bridge object, which the host addresses.
   static constexpr const char* kBridgeObjectName = "FlutterBridge";
   static constexpr const char* kReceiveMethod = "ReceiveMessage";

@@ -1,6 +1,7 @@
 #include "host/bridge/LoggingBridge.h"
 
 #include "host/bridge/JsonEscape.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 
 LoggingBridge::~LoggingBridge() { Unsubscribe(); }
@@ -79,3 +80,9 @@ void LoggingBridge::HandleLog(const std::string& logString, const std::string& s
 }
 
 void LoggingBridge::TestLog() { platform::Log::Info("Foo"); }
+
+void LoggingBridge::Register() {
+  platform::ComponentRegistry::Instance()
+      .Register<LoggingBridge>("LoggingBridge")
+      .Method("TestLog", &LoggingBridge::TestLog);
+}

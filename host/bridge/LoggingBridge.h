@@ -16,6 +16,8 @@
 class LoggingBridge : public platform::Component {
   QV_COMPONENT(LoggingBridge)
  public:
+  static void Register();
+
   LoggingBridge() = default;
   LoggingBridge(const LoggingBridge& other) : Component(other) {}
   ~LoggingBridge() override;

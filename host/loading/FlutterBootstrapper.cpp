@@ -6,6 +6,7 @@
 #include "core/content/ContentRegistry.h"
 #include "host/activity/ActivityPayloadStore.h"
 #include "platform/base/Log.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/World.h"
 
 namespace Quorvel::Engine {
@@ -52,6 +53,14 @@ platform::Routine FlutterBootstrapper::ParseAndStart(std::string cidJson) {
   platform::WaitUntil untilAudioReady([audioReady] { return *audioReady; });
   co_await untilAudioReady;
   if (GameEngine* engine = gameEngine.Get()) engine->InitializeAndRun(std::move(level));
+}
+
+void FlutterBootstrapper::Register() {
+  platform::ComponentRegistry::Instance()
+      .Register<FlutterBootstrapper>("FlutterBootstrapper")
+      .Field("gameEngine", &FlutterBootstrapper::gameEngine)
+      .Field("autoStartWithSample", &FlutterBootstrapper::autoStartWithSample)
+      .Field("sampleCidJson", &FlutterBootstrapper::sampleCidJson);
 }
 
 }  // namespace Quorvel::Engine

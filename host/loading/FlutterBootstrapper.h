@@ -16,6 +16,8 @@ namespace Quorvel::Engine {
 class FlutterBootstrapper : public platform::Component {
   QV_COMPONENT(FlutterBootstrapper)
  public:
+  static void Register();
+
   platform::Ref<GameEngine> gameEngine;  // looked up in the loaded scenes when unset
   bool autoStartWithSample = false;
   std::string sampleCidJson;  // an envelope with "activity_info" or a bare level definition

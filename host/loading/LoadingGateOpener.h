@@ -11,6 +11,8 @@ namespace Quorvel::Engine::Loading {
 class LoadingGateOpener : public platform::Component {
   QV_COMPONENT(LoadingGateOpener)
  public:
+  static void Register();
+
   platform::Ref<LoadingSceneController> controller;
 
   void OnStart() override {

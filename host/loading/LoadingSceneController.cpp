@@ -12,6 +12,7 @@
 #include "platform/content/ContentLocation.h"
 #include "platform/content/ContentSystem.h"
 #include "platform/render/Camera.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/World.h"
 #include "playspace/themes/ThemePrefabStore.h"
@@ -437,6 +438,21 @@ platform::Task<> LoadingSceneController::LoadSceneAsync() {
     (void)world.UnloadSceneAsync(*loading);
   }
   Log::Info("Scene load took " + MsSince(start) + "ms");
+}
+
+void LoadingSceneController::Register() {
+  platform::ComponentRegistry::Instance()
+      .Register<LoadingSceneController>("LoadingSceneController")
+      .Field("mainSceneAddress", &LoadingSceneController::mainSceneAddress)
+      .Field("logProgress", &LoadingSceneController::logProgress)
+      .Field("contentCatalog", &LoadingSceneController::contentCatalog)
+      .Field("prefabsLabel", &LoadingSceneController::prefabsLabel)
+      .Field("audioLabel", &LoadingSceneController::audioLabel)
+      .Field("configLabel", &LoadingSceneController::configLabel)
+      .Field("dependenciesLabel", &LoadingSceneController::dependenciesLabel)
+      .Field("vfxLabel", &LoadingSceneController::vfxLabel)
+      .Field("statusText", &LoadingSceneController::statusText)
+      .Method("ProceedWithMainScene", &LoadingSceneController::ProceedWithMainScene);
 }
 
 }  // namespace Quorvel::Engine::Loading

@@ -31,6 +31,8 @@ namespace Quorvel::Engine::Loading {
 class LoadingSceneController : public platform::Component {
   QV_COMPONENT(LoadingSceneController)
  public:
+  static void Register();
+
   using KeySet = std::unordered_set<std::string, platform::CaseInsensitiveHash, platform::CaseInsensitiveEqual>;
   struct ThemeCandidate {
     std::string key;

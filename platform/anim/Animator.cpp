@@ -23,6 +23,29 @@ constexpr int kMaxPassesPerUpdate = 64;
 
 }  // namespace
 
+// "controller" in content is an inline controller document; null leaves the animator without one.
+template <>
+struct FieldCodec<std::shared_ptr<const AnimatorController>> {
+  static bool Read(const nlohmann::json& v, std::shared_ptr<const AnimatorController>& out, FieldReader&,
+                   std::string& error) {
+    if (v.is_null()) {
+      out.reset();
+      return true;
+    }
+    auto c = AnimatorController::FromJson(v, error);
+    if (!c) return false;
+    out = std::make_shared<const AnimatorController>(std::move(*c));
+    return true;
+  }
+};
+
+void Animator::Register() {
+  ComponentRegistry::Instance()
+      .Register<Animator>("Animator")
+      .Field("controller", &Animator::controller)
+      .Field("speed", &Animator::speed);
+}
+
 // ---------------------------------------------------------------- runtime
 
 Animator::Runtime* Animator::Run() {

@@ -31,6 +31,8 @@ namespace platform {
 class Animator : public Component {
   QV_COMPONENT(Animator)
  public:
+  static void Register();
+
   // Shared, read-only: copies of an object share their controller's data.
   std::shared_ptr<const AnimatorController> controller;
   float speed = 1;  // multiplies every state's speed

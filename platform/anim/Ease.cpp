@@ -2,9 +2,12 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/base/TextForms.h"
+#include "platform/scene/ComponentRegistry.h"
 
 namespace platform {
 namespace {
@@ -106,6 +109,12 @@ std::optional<Ease> ParseEase(std::string_view name) {
     if (EqualsIgnoreCase(n, name)) return e;
   }
   return std::nullopt;
+}
+
+void RegisterEaseNames() {
+  std::vector<std::pair<std::string, Ease>> entries;
+  for (const auto& [e, name] : kNames) entries.emplace_back(std::string(name), e);
+  ComponentRegistry::RegisterEnum<Ease>(std::move(entries));
 }
 
 }  // namespace platform

@@ -27,5 +27,7 @@ float EvaluateEase(Ease ease, float t);
 std::string_view EaseName(Ease ease);
 // Reads a name case-insensitively ("outcubic"); none for an unknown name.
 std::optional<Ease> ParseEase(std::string_view name);
+// Lets ease fields in content be written by name ("OutCubic") or number.
+void RegisterEaseNames();
 
 }  // namespace platform

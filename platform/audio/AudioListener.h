@@ -8,6 +8,8 @@ namespace platform {
 // enabled state; the game switches listeners on and off between cameras.
 class AudioListener : public Component {
   QV_COMPONENT(AudioListener)
+ public:
+  static void Register();
 };
 
 }  // namespace platform

@@ -15,6 +15,8 @@ class AudioSource : public Component {
   QV_COMPONENT(AudioSource)
 
  public:
+  static void Register();
+
   AudioClipPtr clip;        // the main clip, used by Play()
   float volume = 1;         // 0..1; applies to the main clip and the one-shots, also while playing
   bool loop = false;        // the main clip repeats until Stop()

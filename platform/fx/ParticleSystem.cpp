@@ -6,6 +6,8 @@
 
 #include "platform/base/Failure.h"
 #include "platform/base/Time.h"
+#include "platform/fx/ParticleFields.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
 
@@ -352,6 +354,31 @@ void ParticleSystemService::OnPhase(FramePhase phase, World&) {
     if (!s->IsPlaying() && s->ParticleCount() == 0) continue;
     RunGuarded([&] { s->Advance(static_cast<float>(dt * s->main.simulationSpeed)); });
   }
+}
+
+void ParticleSystem::Register() {
+  ComponentRegistry::RegisterEnum<SimulationSpace>(
+      {{"Local", SimulationSpace::Local}, {"World", SimulationSpace::World}});
+  ComponentRegistry::RegisterEnum<ScalingMode>(
+      {{"Hierarchy", ScalingMode::Hierarchy}, {"Local", ScalingMode::Local}, {"Shape", ScalingMode::Shape}});
+  ComponentRegistry::RegisterEnum<EmitShape>(
+      {{"Point", EmitShape::Point}, {"Sphere", EmitShape::Sphere}, {"Box", EmitShape::Box}});
+  ComponentRegistry::RegisterEnum<SheetAnimation>(
+      {{"WholeSheet", SheetAnimation::WholeSheet}, {"SingleRow", SheetAnimation::SingleRow}});
+  ComponentRegistry::RegisterEnum<MinMaxCurve::Mode>({{"Constant", MinMaxCurve::Mode::Constant},
+                                                      {"TwoConstants", MinMaxCurve::Mode::TwoConstants},
+                                                      {"Curve", MinMaxCurve::Mode::Curve},
+                                                      {"TwoCurves", MinMaxCurve::Mode::TwoCurves}});
+  ComponentRegistry::Instance()
+      .Register<ParticleSystem>("ParticleSystem")
+      .Field("main", &ParticleSystem::main)
+      .Field("emission", &ParticleSystem::emission)
+      .Field("shape", &ParticleSystem::shape)
+      .Field("colorOverLifetime", &ParticleSystem::colorOverLifetime)
+      .Field("textureSheetAnimation", &ParticleSystem::textureSheetAnimation)
+      .Field("useAutoRandomSeed", &ParticleSystem::useAutoRandomSeed)
+      .Field("randomSeed", &ParticleSystem::randomSeed)
+      .Field("rendererEnabled", &ParticleSystem::rendererEnabled);
 }
 
 }  // namespace platform

@@ -131,6 +131,8 @@ struct Particle {
 class ParticleSystem : public Component {
   QV_COMPONENT(ParticleSystem)
  public:
+  static void Register();
+
   static constexpr float kFixedStep = 0.02f;
 
   MainModule main;

@@ -1,5 +1,7 @@
 #include "platform/physics/BoxCollider.h"
 
+#include "platform/scene/ComponentRegistry.h"
+
 namespace platform {
 
 ColliderShape BoxCollider::Shape() const {
@@ -8,6 +10,14 @@ ColliderShape BoxCollider::Shape() const {
   s.center = center;
   s.size = size;
   return s;
+}
+
+void BoxCollider::Register() {
+  ComponentRegistry::Instance()
+      .Register<BoxCollider>("BoxCollider")
+      .Inherit<Collider>()
+      .Field("center", &BoxCollider::center)
+      .Field("size", &BoxCollider::size);
 }
 
 }  // namespace platform

@@ -8,6 +8,8 @@ namespace platform {
 class BoxCollider : public Collider {
   QV_COMPONENT(BoxCollider)
  public:
+  static void Register();
+
   Vec3 center{0, 0, 0};
   Vec3 size{1, 1, 1};
 

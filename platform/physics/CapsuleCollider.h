@@ -12,6 +12,8 @@ enum class CapsuleDirection { X = 0, Y = 1, Z = 2 };
 class CapsuleCollider : public Collider {
   QV_COMPONENT(CapsuleCollider)
  public:
+  static void Register();
+
   Vec3 center{0, 0, 0};
   float radius = 0.5f;
   float height = 2.0f;

@@ -5,6 +5,7 @@
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 
@@ -49,5 +50,7 @@ platform::Bounds Collider::Bounds() const {
   }
   return platform::Bounds(center, half * 2.0f);
 }
+
+void Collider::BindFields(ComponentTypeBuilder<Collider>& type) { type.Field("isTrigger", &Collider::isTrigger_); }
 
 }  // namespace platform

@@ -39,6 +39,9 @@ class Collider : public Component {
  public:
   ~Collider() override;
 
+  // The fields every collider has; each collider's Register inherits them.
+  static void BindFields(ComponentTypeBuilder<Collider>& type);
+
   bool IsTrigger() const { return isTrigger_; }
   void SetTrigger(bool trigger) { isTrigger_ = trigger; }
 
@@ -60,7 +63,6 @@ class Collider : public Component {
 
  private:
   friend class physics_detail::Simulation;
-  friend void RegisterPhysicsComponents();
 
   void Leave();
 

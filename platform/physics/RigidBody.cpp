@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/physics/PhysicsFields.h"
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 
@@ -190,6 +192,23 @@ bool RigidBody::IsSleeping() const {
 
 void RigidBody::WakeUp() {
   if (auto* e = entry_.value; e && !e->kinematic) e->rb->activate(true);
+}
+
+void RigidBody::Register() {
+  ComponentRegistry::RegisterEnum<CollisionDetectionMode>({{"Discrete", CollisionDetectionMode::Discrete},
+                                                          {"Continuous", CollisionDetectionMode::Continuous},
+                                                          {"ContinuousSpeculative",
+                                                           CollisionDetectionMode::ContinuousSpeculative}});
+  ComponentRegistry::Instance()
+      .Register<RigidBody>("RigidBody")
+      .Field("mass", &RigidBody::mass_)
+      .Field("drag", &RigidBody::drag_)
+      .Field("angularDrag", &RigidBody::angularDrag_)
+      .Field("useGravity", &RigidBody::useGravity_)
+      .Field("isKinematic", &RigidBody::isKinematic_)
+      .Field("constraints", &RigidBody::constraints_)
+      .Field("collisionDetectionMode", &RigidBody::detection_)
+      .Method("WakeUp", &RigidBody::WakeUp);
 }
 
 }  // namespace platform

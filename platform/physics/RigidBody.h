@@ -61,6 +61,8 @@ constexpr bool HasFlag(RigidBodyConstraints set, RigidBodyConstraints flag) {
 class RigidBody : public Component {
   QV_COMPONENT(RigidBody)
  public:
+  static void Register();
+
   RigidBody() = default;
   RigidBody(const RigidBody&) = default;
   ~RigidBody() override;
@@ -111,7 +113,6 @@ class RigidBody : public Component {
 
  private:
   friend class physics_detail::Simulation;
-  friend void RegisterPhysicsComponents();
 
   void Leave();
   void Apply();  // pushes the settings to the simulated body, when there is one

@@ -1,5 +1,7 @@
 #include "platform/physics/SphereCollider.h"
 
+#include "platform/scene/ComponentRegistry.h"
+
 namespace platform {
 
 ColliderShape SphereCollider::Shape() const {
@@ -8,6 +10,14 @@ ColliderShape SphereCollider::Shape() const {
   s.center = center;
   s.radius = radius;
   return s;
+}
+
+void SphereCollider::Register() {
+  ComponentRegistry::Instance()
+      .Register<SphereCollider>("SphereCollider")
+      .Inherit<Collider>()
+      .Field("center", &SphereCollider::center)
+      .Field("radius", &SphereCollider::radius);
 }
 
 }  // namespace platform

@@ -8,6 +8,8 @@ namespace platform {
 class SphereCollider : public Collider {
   QV_COMPONENT(SphereCollider)
  public:
+  static void Register();
+
   Vec3 center{0, 0, 0};
   float radius = 0.5f;
 

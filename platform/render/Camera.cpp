@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/render/Screen.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
 #include "platform/scene/World.h"
@@ -102,6 +103,14 @@ Vec3 Camera::ViewportToWorldPoint(Vec3 v) const {
 
 Vec3 Camera::ScreenToWorldPoint(Vec3 p) const {
   return ViewportToWorldPoint(Vec3(ScreenToViewportPoint(Vec2(p)), p.z));
+}
+
+void Camera::Register() {
+  ComponentRegistry::Instance()
+      .Register<Camera>("Camera")
+      .Field("fieldOfView", &Camera::fieldOfView)
+      .Field("nearClipPlane", &Camera::nearClipPlane)
+      .Field("farClipPlane", &Camera::farClipPlane);
 }
 
 }  // namespace platform

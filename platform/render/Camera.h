@@ -14,6 +14,8 @@ namespace platform {
 class Camera final : public Component {
   QV_COMPONENT(Camera)
  public:
+  static void Register();
+
   static constexpr const char* kMainCameraTag = "MainCamera";
 
   float fieldOfView = 60.0f;  // vertical, degrees

@@ -1,5 +1,7 @@
 #include "platform/render/MeshRenderer.h"
 
+#include "platform/scene/ComponentRegistry.h"
+
 namespace platform {
 
 Bounds PrimitiveLocalBounds(Primitive p) {
@@ -12,6 +14,19 @@ Bounds PrimitiveLocalBounds(Primitive p) {
     case Primitive::Quad: return Bounds(Vec3(0), Vec3(1, 1, 0));
   }
   return Bounds(Vec3(0), Vec3(1, 1, 1));
+}
+
+void MeshRenderer::Register() {
+  ComponentRegistry::RegisterEnum<Primitive>({{"Cube", Primitive::Cube},
+                                              {"Sphere", Primitive::Sphere},
+                                              {"Capsule", Primitive::Capsule},
+                                              {"Cylinder", Primitive::Cylinder},
+                                              {"Plane", Primitive::Plane},
+                                              {"Quad", Primitive::Quad}});
+  ComponentRegistry::Instance()
+      .Register<MeshRenderer>("MeshRenderer")
+      .Inherit<Renderer>()
+      .Field("primitive", &MeshRenderer::primitive);
 }
 
 }  // namespace platform

@@ -15,6 +15,8 @@ Bounds PrimitiveLocalBounds(Primitive p);
 class MeshRenderer final : public Renderer {
   QV_COMPONENT(MeshRenderer)
  public:
+  static void Register();
+
   MeshRenderer() = default;
   explicit MeshRenderer(Primitive p) : primitive(p) {}
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/render/RenderFields.h"
 #include "platform/scene/Transform.h"
 
 namespace platform {
@@ -64,6 +65,10 @@ void Renderer::ApplyDataColor() {
   if (!dataColor_) return;
   if (materials_.empty() || !materials_[0]) SetMaterial(Material::Create("Default-Material"));
   materials_[0]->SetColor(*dataColor_);
+}
+
+void Renderer::BindFields(ComponentTypeBuilder<Renderer>& type) {
+  type.Field("color", &Renderer::colorField_).Field("materials", &Renderer::materialsField_);
 }
 
 }  // namespace platform

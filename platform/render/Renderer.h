@@ -61,6 +61,9 @@ class Renderer : public Component {
   // The world box around the local box after the object's transform.
   Bounds WorldBounds() const;
 
+  // The fields every renderer has; each renderer's Register inherits them.
+  static void BindFields(ComponentTypeBuilder<Renderer>& type);
+
  protected:
   Renderer() = default;
   Renderer(const Renderer& other);
@@ -68,7 +71,6 @@ class Renderer : public Component {
  private:
   friend struct detail::RendererColorField;
   friend struct detail::RendererMaterialsField;
-  friend void RegisterRenderComponents();
 
   bool OwnsSlot(std::size_t i) const { return i < owned_->size() && (*owned_)[i]; }
   void ApplyDataColor();

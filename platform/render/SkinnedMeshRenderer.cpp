@@ -1,6 +1,7 @@
 #include "platform/render/SkinnedMeshRenderer.h"
 
 #include "platform/base/Log.h"
+#include "platform/render/RenderFields.h"
 
 namespace platform {
 
@@ -27,6 +28,15 @@ void SkinnedMeshRenderer::SetBlendShapeWeight(int index, float weight) {
   const auto i = static_cast<std::size_t>(index);
   if (blendShapeWeights.size() <= i) blendShapeWeights.resize(blendShapes.size(), 0.0f);
   blendShapeWeights[i] = weight;
+}
+
+void SkinnedMeshRenderer::Register() {
+  ComponentRegistry::Instance()
+      .Register<SkinnedMeshRenderer>("SkinnedMeshRenderer")
+      .Inherit<Renderer>()
+      .Field("blendShapes", &SkinnedMeshRenderer::blendShapes)
+      .Field("blendShapeWeights", &SkinnedMeshRenderer::blendShapeWeights)
+      .Field("localBounds", &SkinnedMeshRenderer::localBounds);
 }
 
 }  // namespace platform

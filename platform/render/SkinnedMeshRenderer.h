@@ -13,6 +13,8 @@ namespace platform {
 class SkinnedMeshRenderer final : public Renderer {
   QV_COMPONENT(SkinnedMeshRenderer)
  public:
+  static void Register();
+
   std::vector<std::string> blendShapes;   // names, one per shape of the mesh
   std::vector<float> blendShapeWeights;   // missing entries read 0
   Bounds localBounds{Vec3(0), Vec3(1, 1, 1)};

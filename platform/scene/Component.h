@@ -18,6 +18,8 @@ class World;
 class Collider;
 struct Collision;
 class RefRemap;
+template <class T>
+class ComponentTypeBuilder;
 
 // Adds the per-type parts every concrete component needs: its copy for instantiation and its
 // type name. Put QV_COMPONENT(TypeName) at the top of the class body.

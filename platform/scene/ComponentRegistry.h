@@ -35,6 +35,12 @@ struct EnumTable {
   static inline std::vector<std::pair<std::string, E>> entries;
 };
 
+// The names an enumeration declares in its own header for the JSON binder (JsonBinder.h); scene
+// fields of such an enumeration read those names, so they are written down once. Other
+// enumerations read the table their component's Register gives to RegisterEnum.
+template <class E>
+struct JsonEnumNames;
+
 // Reads one field type from JSON. Specialise for further field types.
 template <class T, class = void>
 struct FieldCodec;
@@ -125,14 +131,25 @@ struct FieldCodec<Quat> {
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
   static bool Read(const nlohmann::json& v, E& out, FieldReader&, std::string& error) {
-    for (auto& [name, value] : EnumTable<E>::entries) {
+    if constexpr (requires { JsonEnumNames<E>::entries; }) {
+      if (Match(JsonEnumNames<E>::entries, v, out)) return true;
+    } else if (Match(EnumTable<E>::entries, v, out)) {
+      return true;
+    }
+    return error = "unknown value " + v.dump(), false;
+  }
+
+ private:
+  template <class Entries>
+  static bool Match(const Entries& entries, const nlohmann::json& v, E& out) {
+    for (auto& [name, value] : entries) {
       if ((v.is_string() && detail::EqualsNoCase(v.get_ref<const std::string&>(), name)) ||
           (v.is_number_integer() && v.get<long long>() == static_cast<long long>(value))) {
         out = value;
         return true;
       }
     }
-    return error = "unknown value " + v.dump(), false;
+    return false;
   }
 };
 
@@ -221,15 +238,24 @@ class ComponentTypeBuilder {
     type_->methods[std::move(name)] = [method](Component& c) { (static_cast<T&>(c).*method)(); };
     return *this;
   }
+  // Binds what a base class binds in its `static void BindFields(ComponentTypeBuilder<Base>&)`,
+  // so a field shared by several types is named once, beside the class that declares it.
+  template <class Base>
+  ComponentTypeBuilder& Inherit() {
+    static_assert(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>);
+    ComponentTypeBuilder<Base> base(*type_);
+    Base::BindFields(base);
+    return *this;
+  }
 
  private:
   ComponentType* type_;
 };
 
-// Each component type registers its name, its serialised fields and its named methods once;
-// the same registration reads scenes, templates and test fixtures. Registration is explicit
-// (a registration function per layer), because self-registering statics are dropped from
-// static libraries.
+// Each component type registers its name, its serialised fields and its named methods once, in
+// its own `static void Register()` beside its code; the same registration reads scenes,
+// templates and test fixtures. A subsystem's list calls its types' Register functions:
+// registration is explicit, because self-registering statics are dropped from static libraries.
 class ComponentRegistry {
  public:
   static ComponentRegistry& Instance();

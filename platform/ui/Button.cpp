@@ -1,5 +1,6 @@
 #include "platform/ui/Button.h"
 
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/FadeGroup.h"
 #include "platform/ui/UiInput.h"
@@ -18,6 +19,12 @@ bool Button::Click() {
 
 void Button::OnEnable() {
   if (World* w = GetWorld()) w->Service<UiInput>();
+}
+
+void Button::Register() {
+  ComponentRegistry::Instance()
+      .Register<Button>("Button")
+      .Field("interactable", &Button::interactable);
 }
 
 }  // namespace platform

@@ -13,6 +13,8 @@ namespace platform {
 class Button : public Component {
   QV_COMPONENT(Button)
  public:
+  static void Register();
+
   Button() = default;
   // Copies the settings only (keep in step with the fields); events are not copyable.
   Button(const Button& other) : Component(other), interactable(other.interactable) {}

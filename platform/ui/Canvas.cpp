@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/render/Screen.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UiInput.h"
 
@@ -30,6 +31,16 @@ Vec2 Canvas::ScreenSize() const {
 
 void Canvas::OnEnable() {
   if (World* w = GetWorld()) w->Service<UiInput>();
+}
+
+void Canvas::Register() {
+  ComponentRegistry::RegisterEnum<CanvasRenderMode>(
+      {{"ScreenSpaceOverlay", CanvasRenderMode::ScreenSpaceOverlay}, {"WorldSpace", CanvasRenderMode::WorldSpace}});
+  ComponentRegistry::Instance()
+      .Register<Canvas>("Canvas")
+      .Field("scaleFactor", &Canvas::scaleFactor)
+      .Field("renderMode", &Canvas::renderMode)
+      .Field("sortingOrder", &Canvas::sortingOrder);
 }
 
 }  // namespace platform

@@ -16,6 +16,8 @@ enum class CanvasRenderMode {
 class Canvas : public Component {
   QV_COMPONENT(Canvas)
  public:
+  static void Register();
+
   float scaleFactor = 1;  // pixels per canvas unit
   CanvasRenderMode renderMode = CanvasRenderMode::ScreenSpaceOverlay;
   int sortingOrder = 0;

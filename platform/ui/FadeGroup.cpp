@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/base/Math.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 
 namespace platform {
@@ -43,6 +44,15 @@ bool FadeGroup::EffectiveBlocksRaycasts(const SceneObject& object) {
   bool on = true;
   ForEachGroup(object, [&](const FadeGroup& g) { on = on && g.blocksRaycasts; });
   return on;
+}
+
+void FadeGroup::Register() {
+  ComponentRegistry::Instance()
+      .Register<FadeGroup>("FadeGroup")
+      .Field("alpha", &FadeGroup::alpha)
+      .Field("interactable", &FadeGroup::interactable)
+      .Field("blocksRaycasts", &FadeGroup::blocksRaycasts)
+      .Field("ignoreParentGroups", &FadeGroup::ignoreParentGroups);
 }
 
 }  // namespace platform

@@ -13,6 +13,8 @@ class SceneObject;
 class FadeGroup : public Component {
   QV_COMPONENT(FadeGroup)
  public:
+  static void Register();
+
   float alpha = 1;             // 0..1
   bool interactable = true;    // buttons below take clicks
   bool blocksRaycasts = true;  // elements below can be hit at all; off lets presses through

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/base/Failure.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/FadeGroup.h"
@@ -76,6 +77,13 @@ int GraphicRebuilder::RebuildAll(World& world) {
 
 void GraphicRebuilder::OnPhase(FramePhase phase, World& world) {
   if (phase == FramePhase::LateUpdate) RebuildAll(world);
+}
+
+void Graphic::BindFields(ComponentTypeBuilder<Graphic>& type) {
+  type.Field("color", &Graphic::color)
+      .Field("raycastTarget", &Graphic::raycastTarget)
+      .Field("material", &Graphic::material)
+      .Field("mainTexture", &Graphic::mainTexture);
 }
 
 }  // namespace platform

@@ -22,6 +22,9 @@ class Graphic : public Component {
  public:
   static constexpr const char* kWhiteTexture = "white";
 
+  // The fields every graphic has; each graphic's Register inherits them.
+  static void BindFields(ComponentTypeBuilder<Graphic>& type);
+
   Color color = Color::kWhite;
   bool raycastTarget = true;  // takes presses inside its rect (see UiInput)
   std::string material;       // material override; "" draws with the default UI material

@@ -19,6 +19,8 @@ class SceneObject;
 class RectTransform : public Component {
   QV_COMPONENT(RectTransform)
  public:
+  static void Register();
+
   Vec2 anchorMin{0.5f, 0.5f};
   Vec2 anchorMax{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};

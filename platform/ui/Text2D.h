@@ -9,6 +9,8 @@ namespace platform {
 class Text2D : public TextBase {
   QV_COMPONENT(Text2D)
  public:
+  static void Register();
+
   float UnitsPerFontSize() const override { return 1.0f; }
 };
 

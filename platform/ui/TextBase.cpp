@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/base/Log.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 
 namespace platform {
@@ -129,5 +130,21 @@ platform::TextInfo& TextBase::TextInfo() {
 }
 
 void TextBase::UpdateVertexData() { FillMesh(MutableMesh()); }
+
+void TextBase::BindFields(ComponentTypeBuilder<TextBase>& type) {
+  ComponentRegistry::RegisterEnum<TextAlignment>(
+      {{"Left", TextAlignment::Left}, {"Center", TextAlignment::Center}, {"Right", TextAlignment::Right}});
+  ComponentRegistry::RegisterEnum<VerticalAlignment>({{"Top", VerticalAlignment::Top},
+                                                      {"Middle", VerticalAlignment::Middle},
+                                                      {"Bottom", VerticalAlignment::Bottom}});
+  type.Inherit<Graphic>()
+      .Field("text", &TextBase::text)
+      .Field("fontSize", &TextBase::fontSize)
+      .Field("alignment", &TextBase::alignment)
+      .Field("verticalAlignment", &TextBase::verticalAlignment)
+      .Field("richText", &TextBase::richText)
+      .Field("font", &TextBase::font)
+      .Method("ForceMeshUpdate", &TextBase::ForceMeshUpdate);
+}
 
 }  // namespace platform

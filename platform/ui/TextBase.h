@@ -19,6 +19,9 @@ namespace platform {
 // later change lays the text out afresh and drops those edits.
 class TextBase : public Graphic {
  public:
+  // The fields both texts have, the graphic's included.
+  static void BindFields(ComponentTypeBuilder<TextBase>& type);
+
   std::string text;
   float fontSize = 36;  // font size units; see UnitsPerFontSize()
   TextAlignment alignment = TextAlignment::Left;

@@ -10,6 +10,8 @@ namespace platform {
 class TextMesh : public TextBase {
   QV_COMPONENT(TextMesh)
  public:
+  static void Register();
+
   static constexpr float kUnitsPerFontSize = 0.1f;
   float UnitsPerFontSize() const override { return kUnitsPerFontSize; }
 };

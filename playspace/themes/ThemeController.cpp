@@ -1,5 +1,6 @@
 #include "playspace/themes/ThemeController.h"
 
+#include "platform/scene/ComponentRegistry.h"
 #include "playspace/DragRegionPolygon.h"
 #include "playspace/DropZone.h"
 #include "playspace/OutOfBoundsManager.h"
@@ -13,6 +14,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
 #include "platform/scene/World.h"
+#include "playspace/themes/ThemeSceneAssignmentCodec.h"
 
 using platform::Log;
 using platform::World;
@@ -254,6 +256,14 @@ void ThemeController::OnValidate() {
     fresh.themeAsset = theme;
     sceneAssignments.push_back(std::move(fresh));
   }
+}
+
+void ThemeController::Register() {
+  platform::ComponentRegistry::Instance()
+      .Register<ThemeController>("ThemeController")
+      .Field("availableThemes", &ThemeController::availableThemes)
+      .Field("sceneAssignments", &ThemeController::sceneAssignments)
+      .Field("spawnDynamicThemePrefab", &ThemeController::spawnDynamicThemePrefab);
 }
 
 }  // namespace Quorvel::Engine::Themes

@@ -24,6 +24,8 @@ class ThemeController : public platform::Component {
   QV_COMPONENT(ThemeController)
 
  public:
+  static void Register();
+
   using ThemePtr = std::shared_ptr<const WorldThemeAsset>;
 
   std::vector<ThemePtr> availableThemes;  // the first is the default theme

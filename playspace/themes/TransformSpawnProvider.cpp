@@ -5,6 +5,7 @@
 #include "platform/base/Random.h"
 #include "platform/base/TextForms.h"
 #include "platform/base/Time.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Transform.h"
 #include "playspace/DraggableObject.h"
 
@@ -116,6 +117,27 @@ void TransformSpawnProvider::TestRespawnPoint() {
                         platform::ToText(position), platform::ToText(rotation));
   else
     platform::Log::Warning("TransformSpawnProvider: No respawn point available");
+}
+
+void TransformSpawnProvider::Register() {
+  platform::ComponentRegistry::RegisterEnum<RespawnPointMode>(
+      {{"UseRespawnPoints", RespawnPointMode::UseRespawnPoints},
+       {"UseSpawnPoints", RespawnPointMode::UseSpawnPoints},
+       {"RandomChoice", RespawnPointMode::RandomChoice}});
+  platform::ComponentRegistry::Instance()
+      .Register<TransformSpawnProvider>("TransformSpawnProvider")
+      .Field("spawnPoints", &TransformSpawnProvider::spawnPoints)
+      .Field("cyclePerType", &TransformSpawnProvider::cyclePerType)
+      .Field("randomizeRotation", &TransformSpawnProvider::randomizeRotation)
+      .Field("additionalPositionJitter", &TransformSpawnProvider::additionalPositionJitter)
+      .Field("randomizeSpawnOrder", &TransformSpawnProvider::randomizeSpawnOrder)
+      .Field("enableStaggeredSpawning", &TransformSpawnProvider::enableStaggeredSpawning)
+      .Field("staggerInterval", &TransformSpawnProvider::staggerInterval)
+      .Field("intervalVariance", &TransformSpawnProvider::intervalVariance)
+      .Field("respawnPoints", &TransformSpawnProvider::respawnPoints)
+      .Field("respawnMode", &TransformSpawnProvider::respawnMode)
+      .Field("applyJitterToRespawn", &TransformSpawnProvider::applyJitterToRespawn)
+      .Method("TestRespawnPoint", &TransformSpawnProvider::TestRespawnPoint);
 }
 
 }  // namespace Quorvel::Engine::Themes

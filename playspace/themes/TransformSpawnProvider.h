@@ -23,6 +23,8 @@ class TransformSpawnProvider : public platform::Component,
                                public IOutOfBoundsRespawnProvider {
   QV_COMPONENT(TransformSpawnProvider)
  public:
+  static void Register();
+
   enum class RespawnPointMode { UseRespawnPoints = 0, UseSpawnPoints = 1, RandomChoice = 2 };
 
   TransformSpawnProvider() = default;

@@ -11,6 +11,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/TextForms.h"
 #include "platform/base/Time.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 
@@ -322,4 +323,8 @@ void AudioManager::OnDestroy() {
   // By now every handle to this component reads null, so compare identities.
   if (InstanceRef().Identity() == this) InstanceRef().Reset();
   state_->initialized = false;
+}
+
+void AudioManager::Register() {
+  platform::ComponentRegistry::Instance().Register<AudioManager>("AudioManager");
 }

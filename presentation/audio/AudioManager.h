@@ -27,6 +27,8 @@ class AudioManager : public platform::Component {
   QV_COMPONENT(AudioManager)
 
  public:
+  static void Register();
+
   using ClipCallback = std::function<void(platform::AudioClipPtr clip)>;
 
   static constexpr const char* kObjectName = "AudioManager";

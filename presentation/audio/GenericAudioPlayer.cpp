@@ -2,6 +2,7 @@
 
 #include "core/content/AddressableContent.h"
 #include "platform/base/Time.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "presentation/audio/AudioManager.h"
 
 namespace {
@@ -30,4 +31,12 @@ void GenericAudioPlayer::PlayDropZoneExitSFX() {
 void GenericAudioPlayer::ResetCooldowns() {
   lastContainerSpawnTime_ = 0;
   lastContainerExitTime_ = 0;
+}
+
+void GenericAudioPlayer::Register() {
+  platform::ComponentRegistry::Instance()
+      .Register<GenericAudioPlayer>("GenericAudioPlayer")
+      .Field("cooldownTime", &GenericAudioPlayer::cooldownTime)
+      .Method("PlayDropZoneAppearSFX", &GenericAudioPlayer::PlayDropZoneAppearSFX)
+      .Method("PlayDropZoneExitSFX", &GenericAudioPlayer::PlayDropZoneExitSFX);
 }

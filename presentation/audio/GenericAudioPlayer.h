@@ -8,6 +8,8 @@ class GenericAudioPlayer : public platform::Component {
   QV_COMPONENT(GenericAudioPlayer)
 
  public:
+  static void Register();
+
   float cooldownTime = 0.1f;  // game seconds between two sounds of one kind
 
   void PlayDropZoneAppearSFX();

@@ -2,6 +2,7 @@
 
 #include "core/content/AddressableContent.h"
 #include "platform/base/Random.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "presentation/audio/AudioManager.h"
 
@@ -30,4 +31,10 @@ void ParticleAudioPlayer::PlayRandomClip() const {
   static platform::Random random(0x5eed);
   const int pick = random.Range(0, static_cast<int>(clips.size()));
   if (AudioManager* manager = AudioManager::Instance()) manager->PlaySfx(clips[static_cast<std::size_t>(pick)], 1.0f);
+}
+
+void ParticleAudioPlayer::Register() {
+  platform::ComponentRegistry::Instance()
+      .Register<ParticleAudioPlayer>("ParticleAudioPlayer")
+      .Field("contentRegistryKeys", &ParticleAudioPlayer::contentRegistryKeys);
 }

@@ -13,6 +13,8 @@ class ParticleAudioPlayer : public platform::Component {
   QV_COMPONENT(ParticleAudioPlayer)
 
  public:
+  static void Register();
+
   // Property names of the audio content's clips ("SfxObjectCollide"), matched exactly.
   std::vector<std::string> contentRegistryKeys;
   int previousNumberOfParticles = 0;

@@ -5,6 +5,7 @@
 #include "platform/anim/Tweens.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/UiTweens.h"
 
 using namespace platform;
@@ -126,4 +127,22 @@ void UI_NumberButton::ValidateSetup() const {
   if (!numberText)
     Log::Warning("UI_NumberButton on " + Object().Name() +
                  ": Number Text (Glyphra) is not assigned! The button number won't be displayed.");
+}
+
+void UI_NumberButton::Register() {
+  platform::ComponentRegistry::Instance()
+      .Register<UI_NumberButton>("UI_NumberButton")
+      .Inherit<UI_PushButtonBase>()
+      .Field("buttonNumber", &UI_NumberButton::buttonNumber)
+      .Field("numberText", &UI_NumberButton::numberText)
+      .Field("punchScale", &UI_NumberButton::punchScale)
+      .Field("punchDuration", &UI_NumberButton::punchDuration)
+      .Field("vibrato", &UI_NumberButton::vibrato)
+      .Field("elasticity", &UI_NumberButton::elasticity)
+      .Field("enableColorTween", &UI_NumberButton::enableColorTween)
+      .Field("targetRenderer", &UI_NumberButton::targetRenderer)
+      .Field("correctColor", &UI_NumberButton::correctColor)
+      .Field("incorrectColor", &UI_NumberButton::incorrectColor)
+      .Field("disabledColor", &UI_NumberButton::disabledColor)
+      .Field("colorTweenDuration", &UI_NumberButton::colorTweenDuration);
 }

@@ -14,6 +14,8 @@
 class UI_NumberButton : public UI_PushButtonBase {
   QV_COMPONENT(UI_NumberButton)
  public:
+  static void Register();
+
   int buttonNumber = 1;
   platform::Ref<platform::TextMesh> numberText;
   float punchScale = 0.2f;

@@ -10,10 +10,12 @@
 #include "platform/base/TextForms.h"
 #include "platform/base/Time.h"
 #include "platform/routines/Routine.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UiTweens.h"
 #include "presentation/ui/AnswerAudio.h"
 #include "presentation/ui/AnswerTexts.h"
+#include "presentation/ui/ThemeRecordField.h"
 
 using namespace platform;
 using Quorvel::Config::LearningObjectiveType;
@@ -488,4 +490,39 @@ void UI_NumberSelection::HideAllButtons() {
       pad->DebugLog("UI_NumberSelection: All buttons hidden and header text faded out");
     }
   });
+}
+
+template <>
+struct platform::FieldCodec<UI_NumberSelection::ThemeZPositionData> {
+  static bool Read(const nlohmann::json& v, UI_NumberSelection::ThemeZPositionData& out, FieldReader& r,
+                   std::string& error) {
+    return ThemeRecordField::Read(v, out, "zPosition", &UI_NumberSelection::ThemeZPositionData::zPosition, r, error);
+  }
+};
+
+void UI_NumberSelection::Register() {
+  platform::ComponentRegistry::Instance()
+      .Register<UI_NumberSelection>("UI_NumberSelection")
+      .Field("headerText", &UI_NumberSelection::headerText)
+      .Field("hideScaleDuration", &UI_NumberSelection::hideScaleDuration)
+      .Field("incorrectColorDuration", &UI_NumberSelection::incorrectColorDuration)
+      .Field("correctButtonHideDelay", &UI_NumberSelection::correctButtonHideDelay)
+      .Field("hideScaleEase", &UI_NumberSelection::hideScaleEase)
+      .Field("hideUIShrinkDuration", &UI_NumberSelection::hideUIShrinkDuration)
+      .Field("hideUIShrinkEase", &UI_NumberSelection::hideUIShrinkEase)
+      .Field("introStartDelay", &UI_NumberSelection::introStartDelay)
+      .Field("introScaleDuration", &UI_NumberSelection::introScaleDuration)
+      .Field("introDelayBetweenButtons", &UI_NumberSelection::introDelayBetweenButtons)
+      .Field("uiObjectStartScale", &UI_NumberSelection::uiObjectStartScale)
+      .Field("uiObjectStartRotation", &UI_NumberSelection::uiObjectStartRotation)
+      .Field("uiObjectTargetRotation", &UI_NumberSelection::uiObjectTargetRotation)
+      .Field("uiObjectTargetRotationType3", &UI_NumberSelection::uiObjectTargetRotationType3)
+      .Field("uiObjectAnimationDuration", &UI_NumberSelection::uiObjectAnimationDuration)
+      .Field("uiObjectScaleEase", &UI_NumberSelection::uiObjectScaleEase)
+      .Field("uiObjectRotationEase", &UI_NumberSelection::uiObjectRotationEase)
+      .Field("themeController", &UI_NumberSelection::themeController)
+      .Field("themeZPositions", &UI_NumberSelection::themeZPositions)
+      .Field("inputBlocker", &UI_NumberSelection::inputBlocker)
+      .Field("incorrectTextRevertDelay", &UI_NumberSelection::incorrectTextRevertDelay)
+      .Field("debug", &UI_NumberSelection::debug);
 }

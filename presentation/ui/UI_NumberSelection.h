@@ -24,6 +24,8 @@
 class UI_NumberSelection : public platform::Component {
   QV_COMPONENT(UI_NumberSelection)
  public:
+  static void Register();
+
   struct ThemeZPositionData {
     std::shared_ptr<const Quorvel::Engine::Themes::WorldThemeAsset> themeAsset;
     float zPosition = 0;

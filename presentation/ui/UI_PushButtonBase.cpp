@@ -6,6 +6,8 @@
 #include "platform/base/Log.h"
 #include "platform/input/Pointer.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsFields.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 
 using namespace platform;
@@ -47,4 +49,8 @@ void UI_PushButtonBase::HandlePress() {
       return;
     }
   }
+}
+
+void UI_PushButtonBase::BindFields(platform::ComponentTypeBuilder<UI_PushButtonBase>& type) {
+  type.Field("interactionLayer", &UI_PushButtonBase::interactionLayer);
 }

@@ -14,6 +14,9 @@ class UI_PushButtonBase : public platform::Component {
  public:
   platform::LayerMask interactionLayer = platform::LayerMask::Everything();
 
+  // The fields every push control has; each control's Register inherits them.
+  static void BindFields(platform::ComponentTypeBuilder<UI_PushButtonBase>& type);
+
   void OnCreate() override;
   void OnEnable() override;
   void OnDisable() override;

@@ -1,7 +1,9 @@
 #include "presentation/ui/UI_SubmitButton.h"
 
 #include "platform/base/Log.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
+#include "presentation/ui/ThemeRecordField.h"
 
 using namespace platform;
 using Quorvel::Engine::Themes::SameTheme;
@@ -69,4 +71,26 @@ void UI_SubmitButton::TriggerButtonAnimation() {
 
 void UI_SubmitButton::TriggerDisappearAnimation() {
   if (AnimatorUsable()) buttonAnimator->SetTrigger("submitButtonDisappear");
+}
+
+template <>
+struct platform::FieldCodec<UI_SubmitButton::ThemePositionData> {
+  static bool Read(const nlohmann::json& v, UI_SubmitButton::ThemePositionData& out, FieldReader& r,
+                   std::string& error) {
+    return ThemeRecordField::Read(v, out, "position", &UI_SubmitButton::ThemePositionData::position, r, error);
+  }
+};
+
+void UI_SubmitButton::Register() {
+  platform::ComponentRegistry::Instance()
+      .Register<UI_SubmitButton>("UI_SubmitButton")
+      .Inherit<UI_PushButtonBase>()
+      .Field("answerAnimationDelay", &UI_SubmitButton::answerAnimationDelay)
+      .Field("animationTriggerName", &UI_SubmitButton::animationTriggerName)
+      .Field("buttonBaseMeshRenderer", &UI_SubmitButton::buttonBaseMeshRenderer)
+      .Field("buttonRimMeshRenderer", &UI_SubmitButton::buttonRimMeshRenderer)
+      .Field("buttonAnimator", &UI_SubmitButton::buttonAnimator)
+      .Field("themeController", &UI_SubmitButton::themeController)
+      .Field("themePositions", &UI_SubmitButton::themePositions)
+      .Method("ResetAnimationFlag", &UI_SubmitButton::ResetAnimationFlag);
 }

@@ -18,6 +18,8 @@
 class UI_SubmitButton : public UI_PushButtonBase {
   QV_COMPONENT(UI_SubmitButton)
  public:
+  static void Register();
+
   struct ThemePositionData {
     std::shared_ptr<const Quorvel::Engine::Themes::WorldThemeAsset> themeAsset;
     platform::Vec3 position{0, 0, 0};

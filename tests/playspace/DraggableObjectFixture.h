@@ -7,7 +7,8 @@
 #include "core/content/AddressableContent.h"
 #include "core/content/ContentRegistry.h"
 #include "core/content/VfxService.h"
-#include "platform/anim/AnimFxComponents.h"
+#include "platform/anim/AnimComponents.h"
+#include "platform/fx/FxComponents.h"
 #include "platform/input/Pointer.h"
 #include "platform/input/ScriptedPointer.h"
 #include "platform/physics/BoxCollider.h"
@@ -19,7 +20,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
 #include "playspace/DraggableObject.h"
-#include "playspace/PlayspaceComponentsA.h"
+#include "playspace/PlayspaceComponents.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/WorldFixture.h"
 
@@ -36,8 +37,9 @@ class DraggableObjectFixture : public testsupport::WorldFixture {
     WorldFixture::SetUp();
     platform::RegisterPhysicsComponents();
     platform::RegisterRenderComponents();
-    platform::RegisterAnimFxComponents();
-    RegisterPlayspaceComponentsA();
+    platform::RegisterAnimComponents();
+    platform::RegisterFxComponents();
+    RegisterPlayspaceComponents();
     DraggableObject::ResetGlobalDragState();
     DraggableObject::SetBasicOperationMode(Quorvel::Config::BasicOperationMode::AutoFromDelta);
     tuning = std::make_unique<Quorvel::Config::GameTuningConfig>();

@@ -10,8 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include "core/GameComponents.h"
-#include "playspace/PlayspaceComponentsA.h"
-#include "playspace/PlayspaceComponentsB.h"
 #include "playspace/themes/ThemeController.h"
 #include "playspace/themes/ThemePrefabStore.h"
 #include "platform/PlatformComponents.h"
@@ -41,8 +39,6 @@ class PlayspaceFixture : public WorldFixture {
     WorldFixture::SetUp();
     platform::RegisterPlatformComponents();
     Quorvel::RegisterGameComponents();
-    RegisterPlayspaceComponentsA();
-    RegisterPlayspaceComponentsB();
     Quorvel::Engine::Themes::ThemePrefabStore::Clear();
   }
   void TearDown() override {

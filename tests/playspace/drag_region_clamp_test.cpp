@@ -10,7 +10,7 @@
 #include "platform/scene/Transform.h"
 #include "playspace/DragRegionPolygon.h"
 #include "playspace/DraggableObject.h"
-#include "playspace/PlayspaceComponentsA.h"
+#include "playspace/PlayspaceComponents.h"
 #include "tests/support/WorldFixture.h"
 
 using platform::Vec3;
@@ -29,7 +29,7 @@ class DragClampTest : public testsupport::WorldFixture {
  protected:
   void SetUp() override {
     WorldFixture::SetUp();
-    RegisterPlayspaceComponentsA();
+    RegisterPlayspaceComponents();
     Quorvel::Content::ContentRegistry::SetGameTuningConfig(platform::Ref<Quorvel::Config::GameTuningConfig>(&tuning));
     object = &world->CreateObject("apple").AddComponent<DraggableObject>();
   }
@@ -146,7 +146,7 @@ class DragRegionPolygonTest : public testsupport::WorldFixture {
  protected:
   void SetUp() override {
     WorldFixture::SetUp();
-    RegisterPlayspaceComponentsA();
+    RegisterPlayspaceComponents();
   }
 };
 

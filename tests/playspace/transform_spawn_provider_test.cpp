@@ -9,7 +9,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
 #include "playspace/DraggableObject.h"
-#include "playspace/PlayspaceComponentsA.h"
+#include "playspace/PlayspaceComponents.h"
 #include "playspace/themes/TransformSpawnProvider.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/WorldFixture.h"
@@ -27,7 +27,7 @@ class TransformSpawnProviderTest : public testsupport::WorldFixture {
  protected:
   void SetUp() override {
     WorldFixture::SetUp();
-    RegisterPlayspaceComponentsA();
+    RegisterPlayspaceComponents();
     provider = &world->CreateObject("Spawns").AddComponent<TransformSpawnProvider>();
   }
 

@@ -20,7 +20,7 @@
 #include "platform/scene/Transform.h"
 #include "playspace/DraggableObject.h"
 #include "playspace/DropZone.h"
-#include "playspace/PlayspaceComponentsA.h"
+#include "playspace/PlayspaceComponents.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/WorldFixture.h"
 
@@ -41,7 +41,7 @@ class ModeFixture : public testsupport::WorldFixture {
     WorldFixture::SetUp();
     platform::RegisterPhysicsComponents();
     platform::RegisterRenderComponents();
-    RegisterPlayspaceComponentsA();
+    RegisterPlayspaceComponents();
     DraggableObject::ResetGlobalDragState();
     DropZone::SetActiveDropZones(nullptr);
     CountingPhaseState::SetActive(false);

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/anim/AnimFxComponents.h"
+#include "platform/anim/AnimComponents.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/StateMachine.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -74,7 +74,7 @@ class StateMachineTest : public testsupport::WorldFixture {
   void SetUp() override {
     WorldFixture::SetUp();
     g_calls.clear();
-    RegisterAnimFxComponents();
+    RegisterAnimComponents();
     ComponentRegistry::Instance()
         .Register<EventSink>("EventSink")
         .Method("Start", &EventSink::Start)

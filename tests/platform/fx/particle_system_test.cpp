@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/anim/AnimFxComponents.h"
 #include "platform/base/Random.h"
 #include "platform/base/Time.h"
+#include "platform/fx/FxComponents.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "tests/support/LogCapture.h"
@@ -34,7 +34,7 @@ class ParticlesTest : public testsupport::WorldFixture {
  protected:
   void SetUp() override {
     WorldFixture::SetUp();
-    RegisterAnimFxComponents();
+    RegisterFxComponents();
   }
 
   // A template with one system, configured by `setup`; instances play by themselves by default.

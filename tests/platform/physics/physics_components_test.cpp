@@ -1,6 +1,7 @@
 // Layers, collider bounds and bodies, serialised fields, templates and copies.
 #include <cmath>
 
+#include "platform/physics/PhysicsFields.h"
 #include "tests/platform/physics/PhysicsFixture.h"
 
 using namespace platform;

@@ -9,6 +9,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderComponents.h"
 #include "platform/render/SkinnedMeshRenderer.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/WorldFixture.h"
 
