@@ -5,7 +5,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
 #include "platform/physics/Collider.h"
-#include "platform/physics/PhysicsComponents.h"
+#include "platform/physics/PhysicsFields.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Material.h"
 #include "platform/render/Renderer.h"

@@ -4,7 +4,7 @@
 #include "platform/base/Time.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/physics/Collider.h"
-#include "platform/physics/PhysicsComponents.h"
+#include "platform/physics/PhysicsFields.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
