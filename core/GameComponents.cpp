@@ -12,6 +12,7 @@
 #include "presentation/audio/AudioServiceComponents.h"
 #include "presentation/camera/CameraAdjust.h"
 #include "presentation/ui/AnswerInputComponents.h"
+#include "presentation/ui/debug/DevelopmentUiComponents.h"
 
 namespace Quorvel {
 
@@ -29,6 +30,7 @@ void RegisterGameComponents() {
   Engine::RegisterRoundEngineComponents();
   RegisterHostComponents();
   RegisterLoadingComponents();
+  RegisterDevelopmentUiComponents();
 }
 
 }  // namespace Quorvel
