@@ -5,6 +5,7 @@
 #include "core/engine/RoundEngineComponents.h"
 #include "host/HostComponents.h"
 #include "host/loading/LoadingComponents.h"
+#include "host/sample/SampleComponents.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "playspace/PlayspaceComponentsA.h"
 #include "playspace/PlayspaceComponentsB.h"
@@ -31,6 +32,7 @@ void RegisterGameComponents() {
   RegisterHostComponents();
   RegisterLoadingComponents();
   RegisterDevelopmentUiComponents();
+  RegisterSampleComponents();
 }
 
 }  // namespace Quorvel
