@@ -7,6 +7,7 @@
 #include "presentation/audio/AudioServiceComponents.h"
 #include "presentation/camera/CameraAdjust.h"
 #include "presentation/ui/AnswerInputComponents.h"
+#include "presentation/ui/debug/DevelopmentUiComponents.h"
 
 namespace Quorvel {
 
@@ -18,6 +19,7 @@ void RegisterGameComponents() {
   RegisterPlayspaceComponents();
   RegisterAnswerInputComponents();
   Engine::RegisterRoundEngineComponents();
+  RegisterDevelopmentUiComponents();
 }
 
 }  // namespace Quorvel

@@ -6,6 +6,7 @@
 #include "host/HostComponents.h"
 #include "host/ProcessState.h"
 #include "host/loading/LoadingComponents.h"
+#include "host/sample/SampleComponents.h"
 #include "platform/PlatformComponents.h"
 #include "platform/base/Failure.h"
 #include "platform/base/Log.h"
@@ -39,6 +40,7 @@ void RegisterComponentTypes() {
   RegisterGameComponents();
   RegisterHostComponents();
   RegisterLoadingComponents();
+  RegisterSampleComponents();
 }
 
 std::unique_ptr<platform::World> StartGameWorld(std::uint32_t randomSeed) {

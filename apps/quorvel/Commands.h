@@ -1,8 +1,15 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace quorvel_app {
 
 // Each returns the process exit code.
 int RunPlaythrough(int argc, char** argv);
+// Development commands: the level list, and the launch scaffold with the sample cube activity.
+int RunLevels(int argc, char** argv);
+int RunLevelPlaythrough(const std::string& level, std::vector<int> wrongAnswers, double maxLevelSeconds);
+int RunSample(int argc, char** argv);
 
 }  // namespace quorvel_app

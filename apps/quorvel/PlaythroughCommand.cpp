@@ -1,4 +1,5 @@
-// `quorvel playthrough START.json [--wrong N] [--max-seconds S]`: starts the activity from a start document the way
+// `quorvel playthrough START.json [--wrong N] [--max-seconds S]` (or `--level NAME`, see
+// LevelsCommand.cpp): starts the activity from a start document the way
 // a host app does, against the default content, and lets the scripted child play it headless and
 // fast. Every host message goes to stdout as one JSON line; the level's progress, round by
 // round, goes to stderr for a person to read.
@@ -63,6 +64,7 @@ bool ReadStartDocument(const std::string& path, std::string& text, std::string& 
 
 int RunPlaythrough(int argc, char** argv) {
   std::string path;
+  std::string level;
   int wrong = 0;
   double maxLevelSeconds = kDefaultMaxLevelSeconds;
   for (int i = 2; i < argc; ++i) {
@@ -75,6 +77,8 @@ int RunPlaythrough(int argc, char** argv) {
         std::fprintf(stderr, "quorvel playthrough: --max-seconds wants a positive number of seconds\n");
         return 2;
       }
+    } else if (arg == "--level" && i + 1 < argc) {
+      level = argv[++i];
     } else if (path.empty()) {
       path = arg;
     } else {
@@ -82,8 +86,10 @@ int RunPlaythrough(int argc, char** argv) {
       return 2;
     }
   }
-  if (path.empty()) {
-    std::fprintf(stderr, "usage: quorvel playthrough START.json [--wrong N] [--max-seconds S]\n");
+  const std::vector<int> wrongAnswers(kWrongNumbers.begin(), kWrongNumbers.begin() + std::clamp(wrong, 0, 3));
+  if (!level.empty() && path.empty()) return RunLevelPlaythrough(level, wrongAnswers, maxLevelSeconds);
+  if (path.empty() || !level.empty()) {
+    std::fprintf(stderr, "usage: quorvel playthrough START.json|--level NAME [--wrong N] [--max-seconds S]\n");
     return 2;
   }
   std::string text;
@@ -95,7 +101,7 @@ int RunPlaythrough(int argc, char** argv) {
 
   platform::Log::SetConsoleOutput(false);
   Quorvel::Autoplay::HostSession::Options options;
-  options.wrongAnswers.assign(kWrongNumbers.begin(), kWrongNumbers.begin() + std::clamp(wrong, 0, 3));
+  options.wrongAnswers = wrongAnswers;
   options.onMessage = [](const std::string& message) {
     std::fwrite(message.data(), 1, message.size(), stdout);
     std::fputc('\n', stdout);

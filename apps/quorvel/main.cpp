@@ -22,7 +22,14 @@ int PrintUsage(std::FILE* out) {
       "                           child (N wrong answers first in every round): every host\n"
       "                           message as a JSON line on stdout, the rounds on stderr;\n"
       "                           fails when the level has not ended after S s of game time\n"
-      "                           (900 by default)\n",
+      "                           (900 by default)\n"
+      "  levels                   development: print the level list as its rows show it\n"
+      "  playthrough --level NAME [--wrong N] [--max-seconds S]\n"
+      "                           development: pick the level in the level list and play it\n"
+      "                           headless as above\n"
+      "  sample [--seconds S]     development: launch the sample cube activity with the launch\n"
+      "                           scaffold, run it S game seconds (5 by default), close it; every\n"
+      "                           host message as a JSON line on stdout\n",
       out);
   return out == stdout ? 0 : 2;
 }
@@ -35,6 +42,8 @@ int main(int argc, char** argv) {
   if (command == "help" || command == "--help" || command == "-h") return PrintUsage(stdout);
   if (command == "host") return RunHostCommand(argc, argv);
   if (command == "playthrough") return quorvel_app::RunPlaythrough(argc, argv);
+  if (command == "levels") return quorvel_app::RunLevels(argc, argv);
+  if (command == "sample") return quorvel_app::RunSample(argc, argv);
   std::fprintf(stderr, "quorvel: '%s' is not available in this build yet\n\n", argv[1]);
   return PrintUsage(stderr);
 }

@@ -28,6 +28,7 @@
 #include "playspace/themes/IThemeSpawnProvider.h"
 #include "playspace/themes/ThemeController.h"
 #include "presentation/audio/AudioManager.h"
+#include "presentation/ui/debug/DebugLevelSelectionState.h"
 
 using platform::Log;
 using Quorvel::Config::BasicOperationMode;
@@ -50,6 +51,15 @@ const GameTuningConfig& Tuning() {
 bool HasPendingStartDocument() {
   std::string json;
   return ActivityBridge::ActivityPayloadStore::TryGet(json) && !json.empty();
+}
+
+// The level picked in the development level list, taken once; null without a playable pick.
+std::shared_ptr<const LevelData> TakeDevelopmentPick() {
+  std::shared_ptr<const Config::LevelAsset> picked;
+  if (!UI::DebugLevelSelectionState::TryConsume(picked)) return nullptr;
+  if (picked->level && !picked->level->rounds.empty()) return picked->level;
+  Log::Warning("GameEngine: Debug-selected level '" + picked->name + "' has no rounds; ignoring selection.");
+  return nullptr;
 }
 
 }  // namespace
@@ -78,9 +88,9 @@ void GameEngine::HoldIntroFade() {
 void GameEngine::OnStart() {
   // The bootstrapper hands the host's level over through InitializeAndRun.
   if (HasPendingStartDocument()) return;
-  if (!autoStart) return;
-  std::shared_ptr<const LevelData> level;
-  if (auto* loader = levelLoader.Get())
+  std::shared_ptr<const LevelData> level = TakeDevelopmentPick();
+  if (!level && !autoStart) return;
+  if (auto* loader = levelLoader.Get(); loader && !level)
     if (auto loaded = loader->Load()) level = std::move(loaded);
   if (level) {
     *levelData = level;

@@ -25,6 +25,7 @@
 #include "platform/base/Time.h"
 #include "platform/ui/FadeGroup.h"
 #include "presentation/audio/AudioManager.h"
+#include "presentation/ui/debug/DebugLevelSelectionState.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
 #include "tests/support/LogCapture.h"
@@ -455,6 +456,48 @@ TEST_F(GameEngineTest, ObjectiveTextPerObjective) {
     c.setup(round);
     EXPECT_EQ(GameEngine::BuildObjectiveText(level, round), c.text);
   }
+}
+
+// A level picked in the development level list starts the engine even with autoStart off and is
+// taken once; a pick without rounds is refused with a warning and the start goes on without it.
+TEST_F(GameEngineTest, StartTakesTheDevelopmentPickOnce) {
+  using Quorvel::Engine::UI::DebugLevelSelectionState;
+  struct Case {
+    const char* name;
+    int rounds;  // -1: the asset holds no level
+    bool hostDocument;
+    bool expectPlays;
+    bool expectRefusal;
+    bool expectStillPending;
+  };
+  const Case cases[] = {
+      {"two_rounds", 2, false, true, false, false},
+      {"no_rounds", 0, false, false, true, false},
+      {"no_level", -1, false, false, true, false},
+      {"host_first", 2, true, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    journal.clear();
+    ActivityPayloadStore::Set(c.hostDocument ? "{\"rounds\":[]}" : "");
+    auto asset = std::make_shared<Quorvel::Config::LevelAsset>();
+    asset->name = c.name;
+    asset->level = c.rounds < 0 ? nullptr : Level(c.rounds);
+    DebugLevelSelectionState::Set(asset);
+    testsupport::LogCapture log;
+    auto& engine = MakeEngine();
+    RunUntil("Completed", 600);
+    EXPECT_EQ(Has("RoundInit 2"), c.expectPlays);
+    EXPECT_EQ(Has("Completed"), c.expectPlays);
+    EXPECT_EQ(log.Count(LogType::Warning, std::string("GameEngine: Debug-selected level '") + c.name +
+                                              "' has no rounds; ignoring selection."),
+              c.expectRefusal ? 1 : 0);
+    std::shared_ptr<const Quorvel::Config::LevelAsset> left;
+    EXPECT_EQ(DebugLevelSelectionState::TryConsume(left), c.expectStillPending);
+    world->Destroy(&engine.Object());
+    Step();
+  }
+  ActivityPayloadStore::Set("");
 }
 
 }  // namespace
