@@ -11,6 +11,7 @@
 #include "playspace/props/PropComponents.h"
 #include "presentation/audio/AudioServiceComponents.h"
 #include "presentation/camera/CameraAdjust.h"
+#include "presentation/RoundPresentationComponents.h"
 #include "presentation/ui/AnswerInputComponents.h"
 
 namespace Quorvel {
@@ -26,6 +27,7 @@ void RegisterGameComponents() {
   RegisterPlayspaceComponentsB();
   RegisterPropComponents();
   RegisterAnswerInputComponents();
+  RegisterRoundPresentationComponents();
   Engine::RegisterRoundEngineComponents();
   RegisterHostComponents();
   RegisterLoadingComponents();
