@@ -1,5 +1,5 @@
 // A level played by the scripted child in the main scene with the default content, seen from
-// what shows the round: the round lights.
+// what shows the round: the round lights and the theme's reacting scenery.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +9,7 @@
 
 #include "core/engine/RoundEvents.h"
 #include "core/engine/RoundProgressManager.h"
+#include "playspace/decorations/ParticleObject.h"
 #include "platform/scene/SceneObject.h"
 #include "tests/support/HeadlessChild.h"
 #include "tests/support/HeadlessWorld.h"
@@ -80,6 +81,30 @@ TEST_F(RoundPresentationLevelTest, TheRoundLightsFollowTheRounds) {
   auto* display = game.World().FindFirst<Quorvel::Engine::RoundProgressManager>();
   ASSERT_NE(display, nullptr);
   EXPECT_TRUE(display->AreAllRoundsCompleted());
+}
+
+TEST_F(RoundPresentationLevelTest, TheThemesConfettiPlaysAfterEveryCorrectRound) {
+  std::vector<std::string> seen;
+  platform::SubscriptionSet subs;
+  auto confettiPlays = [&] {
+    auto* confetti = game.World().FindFirst<Quorvel::Engine::ParticleObject>();
+    return confetti && confetti->IsPlaying();
+  };
+  // The theme's scenery exists once the level has applied the theme; listening from the first
+  // round start on puts these listeners after the confetti's own.
+  subs += RoundEvents::OnRoundStart.Subscribe([&](const auto& e) {
+    if (e.RoundIndex() != 0) return;
+    seen.push_back(std::string("start 0") + (confettiPlays() ? " playing" : ""));
+    subs += RoundEvents::OnRoundComplete.Subscribe([&](const auto& done) {
+      seen.push_back(std::to_string(done.RoundIndex()) + (confettiPlays() ? " playing" : " still"));
+    });
+    subs += RoundEvents::OnRoundStart.Subscribe([&](const auto& next) {
+      seen.push_back("start " + std::to_string(next.RoundIndex()) + (confettiPlays() ? " playing" : ""));
+    });
+  });
+  Play("counting_ps_market.json");
+  const std::vector<std::string> expected{"start 0", "0 playing", "start 1", "1 playing", "start 2", "2 playing"};
+  EXPECT_EQ(seen, expected) << "stopped again by every new round";
 }
 
 }  // namespace
