@@ -1,14 +1,21 @@
 // A level played by the scripted child in the main scene with the default content, seen from
-// what shows the round: the round lights and the theme's reacting scenery.
+// what shows the round: the round lights, the theme's reacting scenery and the level's
+// completion effect.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/config/CidConfigLoader.h"
+#include "core/engine/GameEngine.h"
 #include "core/engine/RoundEvents.h"
 #include "core/engine/RoundProgressManager.h"
+#include "platform/anim/Animator.h"
+#include "platform/base/Time.h"
+#include "playspace/decorations/DecorationObject.h"
 #include "playspace/decorations/ParticleObject.h"
 #include "platform/scene/SceneObject.h"
 #include "tests/support/HeadlessChild.h"
@@ -49,17 +56,63 @@ std::string Lights(platform::World& world) {
   return out;
 }
 
+// Looks at the scene after every frame: the state each decoration's state machine is in or
+// heading to, and when the completion effect's copy is first seen.
+class SceneWatcher : public platform::Component {
+  QV_COMPONENT(SceneWatcher)
+ public:
+  struct Entered {
+    double at;
+    std::string state;
+  };
+  SceneWatcher() = default;
+  SceneWatcher(const SceneWatcher&) = default;
+
+  void OnLateUpdate() override {
+    platform::World* world = GetWorld();
+    for (auto* decoration : world->FindAll<Quorvel::Engine::DecorationObject>()) {
+      const auto* animator = decoration->GetComponent<platform::Animator>();
+      if (!animator) continue;
+      const std::string state = animator->IsInTransition() ? animator->NextStateName() : animator->CurrentStateName();
+      auto& seen = (*states)[decoration->Object().Name()];
+      if (seen.empty() || seen.back().state != state) seen.push_back({platform::Time::GameTime(), state});
+    }
+    if (*effectSeenAt < 0 && world->FindObject("LevelCompleteFireworks")) *effectSeenAt = platform::Time::GameTime();
+  }
+
+  platform::Transient<std::map<std::string, std::vector<Entered>>> states;
+  platform::Transient<double> effectSeenAt;  // negative until seen
+  void OnCreate() override { *effectSeenAt = -1; }
+};
+
 class RoundPresentationLevelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(game.Boot(error)) << error;
   }
-  void Play(const char* example) {
+  void Play(const char* example, const std::string& completionEffect = "") {
     testsupport::HeadlessChild child(game);
     std::string error;
-    ASSERT_TRUE(game.StartLevel(ReadExample(example), error)) << error;
+    auto level = Quorvel::CidConfigLoader::ParseCidJson(ReadExample(example), false, {});
+    ASSERT_TRUE(level);
+    level->vfxAllRoundsCompleted = completionEffect;  // only level assets name one
+    ASSERT_NE(game.Engine(), nullptr);
+    game.Engine()->InitializeAndRun(level);
     ASSERT_TRUE(child.PlayLevel(kLevelBudgetSeconds, error)) << error;
+  }
+  SceneWatcher& Watch() { return game.World().CreateObject("Watcher").AddComponent<SceneWatcher>(); }
+  // Game times of the round completions, the level's end and its completion signal.
+  struct Timeline {
+    std::vector<double> roundsDone;
+    double allDone = -1, signalled = -1;
+  };
+  platform::SubscriptionSet Record(Timeline& t) {
+    platform::SubscriptionSet subs;
+    subs += RoundEvents::OnRoundComplete.Subscribe([&t](const auto&) { t.roundsDone.push_back(platform::Time::GameTime()); });
+    subs += RoundEvents::OnAllRoundsComplete.Subscribe([&t](const auto&) { t.allDone = platform::Time::GameTime(); });
+    subs += Quorvel::Engine::GameEngine::OnLevelCompletedSignal.Subscribe([&t] { t.signalled = platform::Time::GameTime(); });
+    return subs;
   }
 
   testsupport::HeadlessWorld game;
@@ -105,6 +158,51 @@ TEST_F(RoundPresentationLevelTest, TheThemesConfettiPlaysAfterEveryCorrectRound)
   Play("counting_ps_market.json");
   const std::vector<std::string> expected{"start 0", "0 playing", "start 1", "1 playing", "start 2", "2 playing"};
   EXPECT_EQ(seen, expected) << "stopped again by every new round";
+}
+
+TEST_F(RoundPresentationLevelTest, TheThemesDecorationsReactToEveryRoundAndSettle) {
+  SceneWatcher& watcher = Watch();
+  Timeline timeline;
+  platform::SubscriptionSet subs = Record(timeline);
+  Play("counting_tt_tubes.json");
+  ASSERT_EQ(timeline.roundsDone.size(), 3u);
+  const auto& states = *watcher.states;
+  ASSERT_EQ(states.size(), 2u) << "the tubes theme's two decorations";
+  constexpr double kFrame = testsupport::HeadlessWorld::kFrame;
+  for (const auto& [name, entered] : states) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> sequence;
+    for (const auto& e : entered) sequence.push_back(e.state);
+    const std::vector<std::string> expected{"Idle", "Correct", "Idle", "Correct", "Idle", "Correct", "Idle"};
+    ASSERT_EQ(sequence, expected);
+    for (std::size_t r = 0; r < 3; ++r) {
+      SCOPED_TRACE("round " + std::to_string(r));
+      const double reacted = entered[1 + 2 * r].at - timeline.roundsDone[r];
+      EXPECT_GE(reacted, 0.5 - 1e-6) << "after the scene effects' delay";
+      EXPECT_LE(reacted, 0.5 + 0.3 + 3 * kFrame) << "within the random extra wait";
+      EXPECT_NEAR(entered[2 + 2 * r].at - entered[1 + 2 * r].at, 2, 2 * kFrame) << "idle after the reaction";
+    }
+  }
+}
+
+TEST_F(RoundPresentationLevelTest, TheLevelsCompletionEffectPlaysBeforeTheLevelEnds) {
+  SceneWatcher& watcher = Watch();
+  Timeline timeline;
+  platform::SubscriptionSet subs = Record(timeline);
+  Play("counting_tt_tubes.json", "levelComplete");
+  ASSERT_GE(timeline.signalled, 0);
+  EXPECT_GE(*watcher.effectSeenAt, timeline.allDone);
+  EXPECT_LT(*watcher.effectSeenAt, timeline.signalled) << "seen before the completion signal";
+  EXPECT_LE(*watcher.effectSeenAt - timeline.allDone, 0.1) << "as the level ends";
+}
+
+TEST_F(RoundPresentationLevelTest, ALevelNamingNoCompletionEffectPlaysNone) {
+  SceneWatcher& watcher = Watch();
+  Timeline timeline;
+  platform::SubscriptionSet subs = Record(timeline);
+  Play("counting_tt_tubes.json");
+  ASSERT_GE(timeline.signalled, 0);
+  EXPECT_LT(*watcher.effectSeenAt, 0);
 }
 
 }  // namespace
