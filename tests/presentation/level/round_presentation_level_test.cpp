@@ -1,6 +1,6 @@
 // A level played by the scripted child in the main scene with the default content, seen from
 // what shows the round: the round lights, the theme's reacting scenery and the level's
-// completion effect.
+// completion effect, and the mascot.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -20,6 +20,7 @@
 #include "platform/scene/SceneObject.h"
 #include "tests/support/HeadlessChild.h"
 #include "tests/support/HeadlessWorld.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -78,10 +79,18 @@ class SceneWatcher : public platform::Component {
       if (seen.empty() || seen.back().state != state) seen.push_back({platform::Time::GameTime(), state});
     }
     if (*effectSeenAt < 0 && world->FindObject("LevelCompleteFireworks")) *effectSeenAt = platform::Time::GameTime();
+    if (platform::SceneObject* lever = world->FindObject("Lever"))
+      if (const auto* animator = lever->GetComponent<platform::Animator>()) {
+        const std::string state = animator->CurrentStateName();
+        if (state != *leverState) leverStates->push_back(state);
+        *leverState = state;
+      }
   }
 
   platform::Transient<std::map<std::string, std::vector<Entered>>> states;
   platform::Transient<double> effectSeenAt;  // negative until seen
+  platform::Transient<std::vector<std::string>> leverStates;  // every state the lever entered
+  platform::Transient<std::string> leverState;
   void OnCreate() override { *effectSeenAt = -1; }
 };
 
@@ -203,6 +212,33 @@ TEST_F(RoundPresentationLevelTest, ALevelNamingNoCompletionEffectPlaysNone) {
   Play("counting_tt_tubes.json");
   ASSERT_GE(timeline.signalled, 0);
   EXPECT_LT(*watcher.effectSeenAt, 0);
+}
+
+// The mascot's reactions in the order it played them, repeated happy reactions as one "happy+".
+std::vector<std::string> MascotReactions(const testsupport::LogCapture& log) {
+  const std::string prefix = "CharacterController: Triggering animation '";
+  std::vector<std::string> out;
+  for (const auto& line : log.lines) {
+    if (line.text.rfind(prefix, 0) != 0) continue;
+    std::string name = line.text.substr(prefix.size(), line.text.find('\'', prefix.size()) - prefix.size());
+    if (name == "reactionHappy") name = "happy+";
+    if (out.empty() || out.back() != name || name != "happy+") out.push_back(name);
+  }
+  return out;
+}
+
+TEST_F(RoundPresentationLevelTest, TheMascotWavesPullsTheLeverCheersAndCelebratesInOrder) {
+  SceneWatcher& watcher = Watch();
+  testsupport::LogCapture log;
+  Play("counting_tt_tubes.json");
+  const std::vector<std::string> expected{"waveToCamera",        "happy+",          "celebrateRoundEnd",
+                                          "roundStartPullLever", "happy+",          "celebrateRoundEnd",
+                                          "roundStartPullLever", "happy+",          "celebrateRoundEnd",
+                                          "celebrateGameEnd"};
+  EXPECT_EQ(MascotReactions(log), expected);
+  EXPECT_EQ(*watcher.leverStates, (std::vector<std::string>{"Up", "Pulled", "Up", "Pulled", "Up"}))
+      << "the lever prop is pulled at the second and third rounds";
+  EXPECT_TRUE(log.Contains("CharacterController: Updated singleDropZone parameter to True for layout type Single"));
 }
 
 }  // namespace
