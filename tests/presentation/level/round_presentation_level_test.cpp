@@ -17,6 +17,8 @@
 #include "platform/base/Time.h"
 #include "playspace/decorations/DecorationObject.h"
 #include "playspace/decorations/ParticleObject.h"
+#include "presentation/effects/UI_ParticleSystem.h"
+#include "presentation/effects/VFXManager.h"
 #include "platform/scene/SceneObject.h"
 #include "tests/support/HeadlessChild.h"
 #include "tests/support/HeadlessWorld.h"
@@ -212,6 +214,17 @@ TEST_F(RoundPresentationLevelTest, ALevelNamingNoCompletionEffectPlaysNone) {
   Play("counting_tt_tubes.json");
   ASSERT_GE(timeline.signalled, 0);
   EXPECT_LT(*watcher.effectSeenAt, 0);
+}
+
+TEST_F(RoundPresentationLevelTest, TheMainSceneHoldsTheCompletionEffectAndItsUiParticles) {
+  VFXManager* effects = VFXManager::Instance();
+  ASSERT_NE(effects, nullptr);
+  EXPECT_TRUE(effects->HasVFX("levelComplete"));
+  EXPECT_EQ(game.World().FindObject("LevelCompleteFireworks"), nullptr) << "the template itself stays hidden";
+  auto* sparkles = game.World().FindFirst<Quorvel::Engine::UI_ParticleSystem>();
+  ASSERT_NE(sparkles, nullptr);
+  EXPECT_TRUE(sparkles->Enabled()) << "initialised with its particle system";
+  EXPECT_FALSE(sparkles->GetComponent<platform::ParticleSystem>()->RendererEnabled()) << "drawn by the UI only";
 }
 
 // The mascot's reactions in the order it played them, repeated happy reactions as one "happy+".
