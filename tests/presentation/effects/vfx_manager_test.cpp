@@ -159,11 +159,14 @@ TEST_F(VFXManagerTest, OneInstanceMadeOnFirstUseAndASecondDestroysItself) {
   EXPECT_FALSE(second) << "the newer manager's object destroys itself";
   EXPECT_EQ(VFXManager::Instance(), made);
 
+  Ref<VFXManager> first(made);
   world->Destroy(&made->Object());
   Step();
+  EXPECT_FALSE(first);
   VFXManager* again = VFXManager::Instance();
-  ASSERT_NE(again, nullptr);
-  EXPECT_NE(again, made);
+  ASSERT_NE(again, nullptr) << "a destroyed instance is made anew on the next use";
+  EXPECT_TRUE(again->IsAlive());
+  EXPECT_EQ(VFXManager::Instance(), again);
 }
 
 TEST_F(VFXManagerTest, SurvivesAnUnloadOfItsScene) {
