@@ -6,6 +6,7 @@
 #include "playspace/PlayspaceComponents.h"
 #include "presentation/audio/AudioServiceComponents.h"
 #include "presentation/camera/CameraAdjust.h"
+#include "presentation/RoundPresentationComponents.h"
 #include "presentation/ui/AnswerInputComponents.h"
 #include "presentation/ui/debug/DevelopmentUiComponents.h"
 
@@ -18,6 +19,7 @@ void RegisterGameComponents() {
   CameraAdjust::Register();
   RegisterPlayspaceComponents();
   RegisterAnswerInputComponents();
+  RegisterRoundPresentationComponents();
   Engine::RegisterRoundEngineComponents();
   RegisterDevelopmentUiComponents();
 }

@@ -7,6 +7,8 @@
 #include "playspace/FollowPositionOnly.h"
 #include "playspace/OutOfBoundsManager.h"
 #include "playspace/OutOfBoundsTrigger.h"
+#include "playspace/decorations/DecorationObject.h"
+#include "playspace/decorations/ParticleObject.h"
 #include "playspace/props/ConveyorBelt.h"
 #include "playspace/props/FactoryGiftSpawner.h"
 #include "playspace/props/FactoryGiftSpawnerManager.h"
@@ -26,6 +28,8 @@ void RegisterPlayspaceComponents() {
   DropZone::Register();
   DropZoneVolume::Register();
   ThemeController::Register();
+  Quorvel::Engine::DecorationObject::Register();
+  Quorvel::Engine::ParticleObject::Register();
   // Scenery props: placed in the theme scenes, called by nothing.
   Quorvel::Engine::ConveyorBelt::Register();
   Quorvel::Engine::SpringLauncher::Register();

@@ -28,6 +28,7 @@
 #include "playspace/themes/IThemeSpawnProvider.h"
 #include "playspace/themes/ThemeController.h"
 #include "presentation/audio/AudioManager.h"
+#include "presentation/effects/VFXManager.h"
 #include "presentation/ui/debug/DebugLevelSelectionState.h"
 
 using platform::Log;
@@ -166,6 +167,8 @@ platform::Routine GameEngine::RunLevel() {
   if (completionSfx || level->allRoundsCompletedVo)
     if (auto* audio = AudioManager::Instance())
       audio->PlayLevelCompletionAudio(completionSfx, level->allRoundsCompletedVo, 1.0f, 1.0f);
+  if (!level->vfxAllRoundsCompleted.empty())
+    if (auto* effects = VFXManager::Instance()) effects->PlayLevelCompletionVFX(level->vfxAllRoundsCompleted);
 
   co_await platform::WaitForSeconds(Tuning().endGameOverlayDelay);
   SignalCompleted();

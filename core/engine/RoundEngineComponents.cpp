@@ -1,6 +1,7 @@
 #include "core/engine/RoundEngineComponents.h"
 
 #include "core/engine/GameEngine.h"
+#include "core/engine/RoundProgressManager.h"
 #include "core/engine/RoundSetup.h"
 #include "core/engine/SubtractionHintController.h"
 #include "core/engine/SubtractModeTriggerDetector.h"
@@ -12,6 +13,7 @@ void RegisterRoundEngineComponents() {
   SubtractModeSpecialCaseController::Register();
   SubtractModeTriggerDetector::Register();
   GameEngine::Register();
+  RoundProgressManager::Register();
 }
 
 }  // namespace Quorvel::Engine
