@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/render/Camera.h"
+#include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 
@@ -141,7 +142,10 @@ void RegisterRenderComponents() {
   registry.Register<Camera>("Camera")
       .Field("fieldOfView", &Camera::fieldOfView)
       .Field("nearClipPlane", &Camera::nearClipPlane)
-      .Field("farClipPlane", &Camera::farClipPlane);
+      .Field("farClipPlane", &Camera::farClipPlane)
+      .Field("backgroundColor", &Camera::backgroundColor);
+
+  registry.Register<Light>("Light").Field("color", &Light::color).Field("intensity", &Light::intensity);
 
   registry.Register<MeshRenderer>("MeshRenderer")
       .Field("primitive", &MeshRenderer::primitive)

@@ -10,8 +10,9 @@
 
 namespace platform {
 
-// Registers Camera, MeshRenderer and SkinnedMeshRenderer with their scene-file fields:
-//   Camera: "fieldOfView", "nearClipPlane", "farClipPlane"
+// Registers Camera, Light, MeshRenderer and SkinnedMeshRenderer with their scene-file fields:
+//   Camera: "fieldOfView", "nearClipPlane", "farClipPlane", "backgroundColor"
+//   Light: "color", "intensity"
 //   MeshRenderer: "primitive" ("Cube", "Sphere", ...), "color", "materials"
 //   SkinnedMeshRenderer: "blendShapes", "blendShapeWeights", "localBounds", "color", "materials"
 // "color" tints the first material (made when there is none), whatever the field order.
