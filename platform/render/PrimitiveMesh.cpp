@@ -1,5 +1,6 @@
 #include "platform/render/PrimitiveMesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -79,7 +80,7 @@ void HemisphereRings(std::vector<Vec4>& rings, float radius, float y, float dire
     const float c = std::cos(t), s = std::sin(t);
     half.emplace_back(radius * c, y + direction * radius * s, c, direction * s);
   }
-  if (!equatorFirst) half.assign(half.rbegin(), half.rend());
+  if (!equatorFirst) std::reverse(half.begin(), half.end());
   rings.insert(rings.end(), half.begin(), half.end());
 }
 

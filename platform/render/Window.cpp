@@ -10,12 +10,13 @@ namespace platform {
 struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
-  bool videoStarted = false;
 
+  // SDL's video, and with it the GL driver, stays loaded for the rest of the process once
+  // started: the next window needs no reload, and the driver is never unloaded under memory
+  // it still owns.
   ~Impl() {
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
-    if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 };
 
@@ -25,11 +26,10 @@ Window::~Window() = default;
 std::unique_ptr<Window> Window::Open(const Options& options, std::string& error) {
   std::unique_ptr<Window> w(new Window());
   Impl& impl = *w->impl_;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("no display to open a window on (") + SDL_GetError() + ")";
     return nullptr;
   }
-  impl.videoStarted = true;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
