@@ -69,6 +69,8 @@ std::unique_ptr<WindowPlayer> WindowPlayer::Open(Options options, std::string& e
     return nullptr;
   }
   platform::World& world = p->session_->World();
+  // The runtime's start-up set the default screen size; the window's is the real one.
+  p->window_->RefreshSize();
   if (!options.autoplay) {
     auto pointer = std::make_unique<platform::SdlPointer>();
     p->window_->SetPointer(pointer.get());

@@ -37,6 +37,9 @@ class Window {
   int DrawableWidth() const { return drawableWidth_; }
   int DrawableHeight() const { return drawableHeight_; }
   void Present();
+  // Gives the Screen the drawable size again, after something else set it (a game's start-up
+  // resets the screen).
+  void RefreshSize();
 
   // For tests and tools: SDL's id of the window (the windowID of its events), and direct
   // changes as a window manager would make them.
@@ -47,7 +50,6 @@ class Window {
  private:
   struct Impl;
   Window();
-  void RefreshSize();
 
   std::unique_ptr<Impl> impl_;
   SdlPointer* pointer_ = nullptr;
