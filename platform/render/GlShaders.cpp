@@ -3,6 +3,11 @@
 
 #include "platform/render/GlInternal.h"
 
+#include <epoxy/egl.h>
+#if defined(__linux__) && !defined(__ANDROID__)
+#include <epoxy/glx.h>
+#endif
+
 namespace platform::gl {
 
 // Every body compiles as GLSL 3.30 core and as GLSL ES 3.00: explicit attribute locations, one
@@ -75,7 +80,21 @@ void main() {
 
 const char* VersionLine() { return epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\n"; }
 
+namespace {
+// A GL call with no context current has nothing to go to: ask the window systems first.
+bool SomeContextIsCurrent() {
+#if defined(__linux__) && !defined(__ANDROID__)
+  if (glXGetCurrentContext() != nullptr) return true;
+#endif
+  return epoxy_has_egl() && eglGetCurrentContext() != EGL_NO_CONTEXT;
+}
+}  // namespace
+
 bool ContextIsUsable(std::string& why) {
+  if (!SomeContextIsCurrent()) {
+    why = "no OpenGL context is current on this thread";
+    return false;
+  }
   const int version = epoxy_gl_version();
   const bool desktop = epoxy_is_desktop_gl();
   if ((desktop && version >= 33) || (!desktop && version >= 30)) return true;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cmath>
 #include <memory>
 #include <string>
 
+#include "platform/base/Time.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/render/Camera.h"
 #include "platform/render/FrameRenderer.h"
@@ -249,6 +252,70 @@ TEST_F(FrameRendererTest, PicturesSurviveAPngRoundTrip) {
   EXPECT_EQ(back.pixels, image.pixels);
   RgbaImage none;
   EXPECT_FALSE(ReadPng(path + ".missing", none, error));
+}
+
+}  // namespace
+
+namespace {
+
+// The same renderer on OpenGL ES 3.0, as a phone runs it: the shaders compile as GLSL ES 3.00
+// with only their version line changed, and the frame shows the scene.
+TEST(FrameRendererOnGlEs, DrawsTheSceneInAnEs3Context) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (scripts/test starts a virtual one)";
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_Window* w = SDL_CreateWindow("es", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  ASSERT_NE(w, nullptr) << SDL_GetError();
+  SDL_GLContext context = SDL_GL_CreateContext(w);
+  if (!context) {
+    SDL_DestroyWindow(w);
+    GTEST_SKIP() << "no OpenGL ES 3 here: " << SDL_GetError();
+  }
+  EXPECT_NE(FrameRenderer::ContextDescription().find("OpenGL ES"), std::string::npos)
+      << FrameRenderer::ContextDescription();
+  {
+    Time::UseManualSource();
+    World world;
+    Screen::SetSize(kWidth, kHeight);
+    auto& cameraObject = world.CreateObject("Main Camera");
+    cameraObject.GetTransform().SetPosition(Vec3(0, 0, -10));
+    auto& camera = cameraObject.AddComponent<Camera>();
+    camera.backgroundColor = kBackground;
+    auto& cube = world.CreateObject("cube").AddComponent<MeshRenderer>(Primitive::Cube);
+    cube.SetMaterial(Material::Create("m"));
+    cube.SharedMaterial()->SetColor(Color{0.9f, 0.2f, 0.1f, 1});
+    auto& label = world.CreateObject("label");
+    label.GetTransform().SetPosition(Vec3(3, 2, 0));
+    auto& text = label.AddComponent<TextMesh>();
+    text.SetText("ES");
+    text.SetFontSize(10);
+    world.Step(0.02);
+    std::string error;
+    auto renderer = FrameRenderer::Create(error);
+    ASSERT_NE(renderer, nullptr) << error;
+    renderer->Render(world, kWidth, kHeight);
+    RgbaImage image;
+    image.width = kWidth;
+    image.height = kHeight;
+    FrameRenderer::ReadPixels(kWidth, kHeight, image.pixels);
+    const RgbaImage::Pixel centre = image.At(kWidth / 2 + 2, kHeight / 2 + 2);
+    EXPECT_GT(centre.r, centre.g + 60) << int(centre.r) << ", " << int(centre.g);
+    EXPECT_LT(image.At(5, 5).r, 5);
+    // The glyphs sit up and to the right of the cube.
+    const Vec3 at = camera.WorldToScreenPoint(Vec3(3.5f, 2.4f, 0));
+    bool glyph = false;
+    for (int dy = -15; dy <= 15 && !glyph; ++dy)
+      for (int dx = -15; dx <= 15 && !glyph; ++dx)
+        glyph = image.At(static_cast<int>(at.x) + dx, kHeight - 1 - static_cast<int>(at.y) + dy).g > 200;
+    EXPECT_TRUE(glyph) << "no text drawn";
+  }
+  Screen::ResetSize();
+  SDL_GL_DeleteContext(context);
+  SDL_DestroyWindow(w);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
 }
 
 }  // namespace
