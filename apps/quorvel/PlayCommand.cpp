@@ -8,6 +8,9 @@
 #include "apps/quorvel/Commands.h"
 #include "apps/quorvel/StartDocument.h"
 #include "apps/quorvel/WindowPlayer.h"
+#include "core/engine/RoundEvents.h"
+#include "core/engine/RoundResult.h"
+#include "platform/base/Event.h"
 #include "platform/base/Log.h"
 
 namespace quorvel_app {
@@ -79,6 +82,14 @@ int RunPlay(int argc, char** argv) {
     std::fprintf(stderr, "quorvel play: %s\n", reason.c_str());
     return 1;
   }
+  // The level's progress for the person watching, as `playthrough` prints it.
+  using Quorvel::Engine::RoundEvents;
+  int total = 0;
+  platform::SubscriptionSet subs;
+  subs += RoundEvents::OnRoundInit.Subscribe([&](const auto& e) { total = e.TotalRounds(); });
+  subs += RoundEvents::OnRoundComplete.Subscribe([&](const auto& e) {
+    std::fprintf(stderr, "Round %d of %d: %s\n", e.RoundIndex() + 1, total, Quorvel::Engine::ToText(e.Result()).c_str());
+  });
   if (args.screenshot.empty()) return player->Run();
   if (!player->Screenshot(args.screenshot, args.at, reason)) {
     std::fprintf(stderr, "quorvel play: %s\n", reason.c_str());
