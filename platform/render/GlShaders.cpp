@@ -12,6 +12,9 @@ namespace platform::gl {
 
 // Every body compiles as GLSL 3.30 core and as GLSL ES 3.00: explicit attribute locations, one
 // declared output, precision statements (ignored on desktop).
+// Lit per vertex: the shapes are simple and the software rasterisers of the test machines pay
+// for every instruction per pixel. Wrapped diffuse, so the side away from the light still shows
+// its shape instead of going flat.
 const char* const kMeshVertex = R"(
 precision highp float;
 layout(location = 0) in vec3 aPosition;
@@ -25,30 +28,25 @@ layout(location = 7) in vec3 iNormal1;
 layout(location = 8) in vec3 iNormal2;
 layout(location = 9) in vec4 iColor;
 uniform mat4 uViewProjection;
-out vec3 vNormal;
+uniform vec3 uAmbient;
+uniform vec3 uLightColor;
+uniform vec3 uToLight;
 out vec4 vColor;
 void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
-  vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
-  vColor = iColor;
+  vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
+  float diffuse = clamp(dot(n, uToLight) * 0.6 + 0.4, 0.0, 1.0);
+  vColor = vec4(min(iColor.rgb * (uAmbient + uLightColor * diffuse), vec3(1.0)), iColor.a);
   gl_Position = uViewProjection * (model * vec4(aPosition, 1.0));
 }
 )";
 
-// Wrapped diffuse: the side away from the light still shows its shape instead of going flat.
 const char* const kMeshFragment = R"(
-precision highp float;
-in vec3 vNormal;
+precision mediump float;
 in vec4 vColor;
-uniform vec3 uAmbient;
-uniform vec3 uLightColor;
-uniform vec3 uToLight;
 layout(location = 0) out vec4 oColor;
 void main() {
-  vec3 n = normalize(vNormal);
-  float diffuse = clamp(dot(n, uToLight) * 0.6 + 0.4, 0.0, 1.0);
-  vec3 lit = vColor.rgb * (uAmbient + uLightColor * diffuse);
-  oColor = vec4(min(lit, vec3(1.0)), vColor.a);
+  oColor = vColor;
 }
 )";
 

@@ -8,8 +8,8 @@ namespace platform {
 namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
-constexpr int kSegments = 24;  // around the y axis
-constexpr int kRings = 12;     // pole to pole on a sphere; per half on a capsule
+constexpr int kSegments = 16;  // around the y axis; a multiple of 4 reaches the bounds
+constexpr int kRings = 10;     // pole to pole on a sphere; per half on a capsule
 
 class Builder {
  public:
