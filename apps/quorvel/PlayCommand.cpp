@@ -18,7 +18,8 @@ namespace quorvel_app {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quorvel play [START.json] [--autoplay] [--screenshot FILE --at SECONDS] [--frames DIR]\n";
+    "usage: quorvel play [START.json] [--autoplay] [--screenshot FILE --at SECONDS] [--frames DIR] [--size WxH]\n";
+constexpr int kMaxSide = 8192;
 
 struct PlayArguments {
   std::string path;
@@ -26,6 +27,7 @@ struct PlayArguments {
   std::string screenshot;
   double at = -1;
   std::string frames;
+  int width = 1280, height = 720;
 };
 
 bool ParsePlayArguments(int argc, char** argv, PlayArguments& out) {
@@ -39,6 +41,10 @@ bool ParsePlayArguments(int argc, char** argv, PlayArguments& out) {
       char* end = nullptr;
       out.at = std::strtod(argv[++i], &end);
       if (!end || *end != '\0' || !(out.at >= 0) || out.at > 3600) return false;
+    } else if (arg == "--size" && i + 1 < argc) {
+      char tail = '\0';
+      if (std::sscanf(argv[++i], "%dx%d%c", &out.width, &out.height, &tail) != 2) return false;
+      if (out.width < 1 || out.height < 1 || out.width > kMaxSide || out.height > kMaxSide) return false;
     } else if (arg == "--frames" && i + 1 < argc) {
       out.frames = argv[++i];
     } else if (out.path.empty() && !arg.empty() && arg[0] != '-') {
@@ -68,6 +74,8 @@ int RunPlay(int argc, char** argv) {
     return 1;
   }
   options.autoplay = args.autoplay;
+  options.width = args.width;
+  options.height = args.height;
   options.framesDir = args.frames;
   options.visible = args.screenshot.empty();
   options.sound = args.screenshot.empty();

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/engine/GameEngine.h"
 #include "core/engine/RoundEvents.h"
 #include "host/autoplay/HostSession.h"
 #include "platform/audio/AudioMixer.h"
@@ -37,7 +38,13 @@ double RealSeconds() {
 // Round starts and when to capture them.
 struct WindowPlayer::Rounds {
   platform::SubscriptionSet subs;
-  std::vector<std::pair<int, double>> due;  // round number (1-based), game time to capture at
+  struct Due {
+    int round;            // 1-based
+    int objects;          // the round's manipulatives, all in play before the picture
+    double startedAt;     // game time of the round's start
+    double landedAt = -1;  // when the last of them was in play
+  };
+  std::vector<Due> due;
   std::size_t seenMessages = 0;
   double closeAt = -1;  // game time to start the cleanup at, once the level has ended
   double levelStart = -1;
@@ -87,7 +94,8 @@ std::unique_ptr<WindowPlayer> WindowPlayer::Open(Options options, std::string& e
   p->rounds_->subs += Quorvel::Engine::RoundEvents::OnRoundStart.Subscribe([self, offscreenFrames](const auto& e) {
     Rounds& r = *self->rounds_;
     if (r.levelStart < 0) r.levelStart = self->gameSeconds_;
-    if (offscreenFrames) r.due.emplace_back(e.RoundIndex() + 1, self->gameSeconds_ + kFrameCaptureDelay);
+    const int objects = e.RoundData() ? e.RoundData()->GetTotalManipulativeCount() : 0;
+    if (offscreenFrames) r.due.push_back(Rounds::Due{e.RoundIndex() + 1, objects, self->gameSeconds_});
   });
   p->options_ = std::move(options);
   p->session_->Ready();
@@ -149,11 +157,16 @@ void WindowPlayer::Draw() { renderer_->Render(session_->World(), window_->Drawab
 void WindowPlayer::CaptureDueFrames() {
   auto& due = rounds_->due;
   for (auto it = due.begin(); it != due.end();) {
-    if (gameSeconds_ < it->second) {
+    auto* engine = session_->World().FindFirst<Quorvel::Engine::GameEngine>();
+    const int spawned = engine ? static_cast<int>(engine->GetSpawnedDraggableObjects().size()) : 0;
+    if (it->landedAt < 0 && spawned >= it->objects) it->landedAt = gameSeconds_;
+    const bool settled = it->landedAt >= 0 && gameSeconds_ >= it->landedAt + kFrameCaptureDelay;
+    if (!settled && gameSeconds_ < it->startedAt + kFrameCaptureGiveUp) {
       ++it;
       continue;
     }
-    const std::string path = (std::filesystem::path(options_.framesDir) / ("round-" + std::to_string(it->first) + ".png")).string();
+    const std::string path =
+        (std::filesystem::path(options_.framesDir) / ("round-" + std::to_string(it->round) + ".png")).string();
     std::string error;
     if (SaveFrame(path, error))
       platform::Log::Info("Player: wrote {}", path);

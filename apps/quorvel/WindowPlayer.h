@@ -24,7 +24,10 @@ class WindowPlayer {
  public:
   static constexpr double kMaxFrameSeconds = 0.1;     // a stall is not replayed as one long frame
   static constexpr double kCleanupRealSeconds = 30.0;  // a cleanup that is never answered ends anyway
-  static constexpr double kFrameCaptureDelay = 2.0;    // after a round starts: its objects have landed
+  // A round's picture: this long after its objects are all in play (they have landed then), or
+  // at the latest this long after it started.
+  static constexpr double kFrameCaptureDelay = 1.5;
+  static constexpr double kFrameCaptureGiveUp = 10.0;
 
   struct Options {
     std::string startDocument;  // the start document's text

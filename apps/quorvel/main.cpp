@@ -13,6 +13,7 @@ int PrintUsage(std::FILE* out) {
       "\n"
       "commands:\n"
       "  play [START.json] [--autoplay] [--screenshot FILE --at SECONDS] [--frames DIR]\n"
+      "       [--size WxH]\n"
       "                           play a level in a window (the sample level by default);\n"
       "                           --autoplay lets the scripted child play; --screenshot writes\n"
       "                           the frame SECONDS of game time after the first round started\n"

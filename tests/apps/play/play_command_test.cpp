@@ -78,7 +78,7 @@ TEST_F(PlayCommandTest, AScreenshotIsThePictureOfThatMomentAndTheActivityIsClean
 
 TEST_F(PlayCommandTest, BadArgumentsShowTheUsage) {
   for (const auto& args : std::vector<std::vector<std::string>>{
-           {"--screenshot", "x.png"}, {"--at", "3"}, {"--at", "soon", "--screenshot", "x.png"}, {"--fly"}}) {
+           {"--screenshot", "x.png"}, {"--at", "3"}, {"--at", "soon", "--screenshot", "x.png"}, {"--fly"}, {"--size", "0x10"}, {"--size", "64x48x"}}) {
     std::vector<std::string> argv = {QUORVEL_APP_BINARY, "play"};
     argv.insert(argv.end(), args.begin(), args.end());
     testsupport::HostProcess play(argv, errors);
