@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -33,11 +34,14 @@ bool HasAction(const std::vector<std::string>& lines, const std::string& action)
 class PlayCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string suppressions = ::testing::TempDir() + "/system-leaks.supp";
+    const std::string suppressions = ::testing::TempDir() + "/system-leaks-" + std::to_string(getpid()) + ".supp";
     std::ofstream(suppressions) << testsupport::kSystemLeakSuppressions;
     setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
-    errors = ::testing::TempDir() + "/play-stderr.txt";
+    // Tests of this binary run side by side: each keeps its own files.
+    prefix = ::testing::TempDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    errors = prefix + "-stderr.txt";
   }
+  std::string prefix;
   std::string errors;
 };
 
@@ -60,7 +64,7 @@ TEST_F(PlayCommandTest, WithoutADisplayItSaysSoInOneLineAndFails) {
 
 TEST_F(PlayCommandTest, AScreenshotIsThePictureOfThatMomentAndTheActivityIsCleanedUp) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (scripts/test starts a virtual one)";
-  const std::string png = ::testing::TempDir() + "/round.png";
+  const std::string png = prefix + "-round.png";
   std::remove(png.c_str());
   testsupport::HostProcess play({QUORVEL_APP_BINARY, "play", kLevel, "--screenshot", png, "--at", "3"}, errors);
   ASSERT_EQ(play.Wait(), 0) << ReadFile(errors);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "playspace/DraggableObject.h"
 #include "playspace/DropZone.h"
 #include "presentation/ui/UI_NumberSelection.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/PngFile.h"
@@ -55,13 +57,13 @@ class WindowPlayerTest : public ::testing::Test {
     Screen::ResetSize();
   }
 
-  void Open(const std::string& document, bool autoplay) {
+  void Open(const std::string& document, bool autoplay, bool sound = false) {
     WindowPlayer::Options o;
     o.startDocument = document;
     o.autoplay = autoplay;
     o.visible = false;
     o.vsync = false;
-    o.sound = false;
+    o.sound = sound;
     o.width = 640;
     o.height = 360;
     std::string error;
@@ -88,7 +90,7 @@ class WindowPlayerTest : public ::testing::Test {
     return player->GameSeconds() - player->LevelStartSeconds() > 3.0;
   }
   RgbaImage Frame(const std::string& name) {
-    const std::string path = ::testing::TempDir() + "/" + name + ".png";
+    const std::string path = ::testing::TempDir() + "/" + name + "-" + std::to_string(getpid()) + ".png";
     std::string error;
     EXPECT_TRUE(player->SaveFrame(path, error)) << error;
     RgbaImage image;
@@ -279,6 +281,19 @@ TEST_F(WindowPlayerTest, AMinimisedWindowKeepsTheGameRunningAndComesBackWhole) {
   DraggableObject* item = Engine()->GetSpawnedDraggableObjects().front();
   const auto* body = item->Object().GetComponentInChildren<MeshRenderer>();
   ExpectSeen(image, body->WorldBounds().center, ColorOf(body->Object()), "an object after the restore");
+}
+
+// The level's voice lines go out through the sound device (SDL's dummy device here, which pulls
+// samples on its own thread as a real one does).
+TEST_F(WindowPlayerTest, TheLevelsVoiceLinesPlayOnTheSoundDevice) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Open(ReadExample("counting_pk_factory.json"), true, true);
+  unsetenv("SDL_AUDIODRIVER");
+  auto& mixer = World::Current()->Service<AudioMixer>();
+  ASSERT_TRUE(mixer.HasDevice());
+  EXPECT_EQ(mixer.Output().Name(), "sdl");
+  EXPECT_EQ(mixer.Silent(), nullptr);
+  EXPECT_TRUE(FramesUntil([&] { return mixer.VoiceCount() > 0; })) << "no voice line started";
 }
 
 TEST_F(WindowPlayerTest, ClosingTheWindowMidLevelCleansTheActivityUpAndEndsWell) {

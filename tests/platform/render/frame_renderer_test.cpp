@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <memory>
@@ -242,7 +243,7 @@ TEST_F(FrameRendererTest, AResizedScreenKeepsDrawnPointsUnderTheCameraRays) {
 TEST_F(FrameRendererTest, PicturesSurviveAPngRoundTrip) {
   Shape(Primitive::Cube, {0, 0, 0}, {0.2f, 0.6f, 0.9f, 1}, Vec3(2));
   const RgbaImage image = Draw();
-  const std::string path = ::testing::TempDir() + "/frame.png";
+  const std::string path = ::testing::TempDir() + "/frame-" + std::to_string(getpid()) + ".png";
   std::string error;
   ASSERT_TRUE(WritePng(path, image, error)) << error;
   RgbaImage back;

@@ -40,8 +40,9 @@ TEST(PrimitiveMeshTest, EveryShapeFillsItsBoundsWithOutwardFacingTriangles) {
       const Vec3 n = mesh.vertices[mesh.indices[t]].normal;
       EXPECT_GT(glm::dot(facing, n), 0.0f) << "triangle " << t / 3 << " winds against its normal";
       // Closed shapes: the normal points away from the middle.
-      if (p != Primitive::Plane && p != Primitive::Quad)
+      if (p != Primitive::Plane && p != Primitive::Quad) {
         EXPECT_GT(glm::dot(n, (a + b + c) / 3.0f - centre), 0.0f) << "triangle " << t / 3 << " faces inwards";
+      }
     }
   }
 }
