@@ -6,6 +6,8 @@ QUORVEL_PACKAGES=(
   libbullet-dev libsdl2-dev libsndfile1-dev libcurl4-openssl-dev
   libfreetype-dev fonts-dejavu-core
   libcpp-httplib-dev
+  libepoxy-dev libpng-dev
+  xvfb libgl1-mesa-dri
 )
 
 quorvel_missing_packages() {

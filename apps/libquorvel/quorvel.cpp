@@ -11,6 +11,7 @@
 #include "platform/base/Log.h"
 #include "platform/input/Pointer.h"
 #include "platform/input/ScriptedPointer.h"
+#include "platform/render/FrameRenderer.h"
 #include "platform/render/Screen.h"
 #include "platform/scene/World.h"
 
@@ -49,6 +50,7 @@ struct Game {
   std::unique_ptr<Quorvel::HostRuntime> runtime;
   std::shared_ptr<CallbackPlugin> plugin;
   std::thread::id thread;      // the creating thread, the only one that steps it
+  std::unique_ptr<platform::FrameRenderer> renderer;  // made by the first render, in the host's context
   bool stepping = false;       // inside quorvel_step: a destroy waits for the step to end
   bool destroyAfterStep = false;
 };
@@ -105,6 +107,8 @@ int OnGameThread(quorvel_game id, Game*& out) {
 }
 
 void Teardown(Game* game) {
+  // The GL objects go while the world still exists, in the context the host keeps current.
+  game->renderer.reset();
   delete game;
   std::lock_guard lock(g_mutex);
   g_game = nullptr;
@@ -246,6 +250,32 @@ int quorvel_pointer_up(quorvel_game id, float x, float y) {
   return WithPointer(id, x, y, [](platform::ScriptedPointer& p, platform::Vec2 at) {
     p.MoveTo(at);
     p.Release();
+  });
+}
+
+int quorvel_render(quorvel_game id, int width, int height) {
+  Game* game = nullptr;
+  if (int code = OnGameThread(id, game); code != QUORVEL_OK) return code;
+  if (width <= 0 || height <= 0) return Fail(QUORVEL_ERROR_ARGUMENT, "the render size must be above 0");
+  if (game->stepping) return Fail(QUORVEL_ERROR_BUSY, "quorvel_render called from inside a step");
+  return Guarded([&] {
+    if (!game->renderer) {
+      std::string error;
+      game->renderer = platform::FrameRenderer::Create(error);
+      if (!game->renderer) return Fail(QUORVEL_ERROR_RENDER, error);
+    }
+    platform::Screen::SetSize(width, height);
+    game->renderer->Render(game->runtime->World(), width, height);
+    return static_cast<int>(QUORVEL_OK);
+  });
+}
+
+int quorvel_release_render(quorvel_game id) {
+  Game* game = nullptr;
+  if (int code = OnGameThread(id, game); code != QUORVEL_OK) return code;
+  return Guarded([&] {
+    game->renderer.reset();
+    return static_cast<int>(QUORVEL_OK);
   });
 }
 

@@ -11,5 +11,6 @@ int RunPlaythrough(int argc, char** argv);
 int RunLevels(int argc, char** argv);
 int RunLevelPlaythrough(const std::string& level, std::vector<int> wrongAnswers, double maxLevelSeconds);
 int RunSample(int argc, char** argv);
+int RunPlay(int argc, char** argv);
 
 }  // namespace quorvel_app

@@ -4,20 +4,16 @@
 // fast. Every host message goes to stdout as one JSON line; the level's progress, round by
 // round, goes to stderr for a person to read.
 #include "apps/quorvel/Commands.h"
+#include "apps/quorvel/StartDocument.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include "core/config/CidWrapper.h"
 #include "core/engine/RoundEvents.h"
 #include "core/engine/RoundResult.h"
-#include "host/activity/ActivityPayloadStore.h"
 #include "host/autoplay/HostSession.h"
 #include "host/autoplay/ScriptedChild.h"
 #include "platform/base/Event.h"
@@ -31,34 +27,6 @@ const std::vector<int> kWrongNumbers = {0, 9, 8};
 // A level that has not ended after this much game time is stuck.
 constexpr double kDefaultMaxLevelSeconds = 900.0;
 constexpr double kMaxCleanupSeconds = 30.0;
-
-// Reads the file whole, refusing one past the start document's size bound before reading it,
-// and checks that it holds a level: a document the game cannot read would only leave the run
-// waiting for a level that never starts.
-bool ReadStartDocument(const std::string& path, std::string& text, std::string& reason) {
-  std::error_code failed;
-  const auto size = std::filesystem::file_size(path, failed);
-  std::ifstream in(path, std::ios::binary);
-  if (failed || !in) {
-    reason = "cannot read " + path;
-    return false;
-  }
-  if (size > Quorvel::CidWrapper::kMaxDocumentBytes) {
-    reason = path + ": " + Quorvel::CidWrapper::SizeFailure(size);
-    return false;
-  }
-  text.resize(size);
-  if (!in.read(text.data(), static_cast<std::streamsize>(size))) {
-    reason = "cannot read " + path;
-    return false;
-  }
-  auto parse = Quorvel::ActivityBridge::ActivityPayloadStore::ParseCidJsonString(text);
-  if (parse.Status() == Quorvel::ActivityBridge::CidPayloadParseStatus::DeserializationError)
-    reason = path + " is not a start document the game can read: " + parse.ErrorMessage();
-  else if (!parse.Root())
-    reason = path + " holds no level";
-  return reason.empty();
-}
 
 }  // namespace
 

@@ -12,7 +12,13 @@ int PrintUsage(std::FILE* out) {
       "usage: quorvel <command> [arguments]\n"
       "\n"
       "commands:\n"
-      "  play [START.json]        play a level in a window (the sample level by default)\n"
+      "  play [START.json] [--autoplay] [--screenshot FILE --at SECONDS] [--frames DIR]\n"
+      "       [--size WxH]\n"
+      "                           play a level in a window (the sample level by default);\n"
+      "                           --autoplay lets the scripted child play; --screenshot writes\n"
+      "                           the frame SECONDS of game time after the first round started\n"
+      "                           as a PNG and exits; --frames\n"
+      "                           plays offscreen and writes a PNG of each round's start\n"
       "  host [--content DIR] [--fast] [--autoplay]\n"
       "                           talk the host protocol: one host message per input line,\n"
       "                           one JSON line per outgoing call (--autoplay: the scripted\n"
@@ -41,6 +47,7 @@ int main(int argc, char** argv) {
   std::string_view command = argv[1];
   if (command == "help" || command == "--help" || command == "-h") return PrintUsage(stdout);
   if (command == "host") return RunHostCommand(argc, argv);
+  if (command == "play") return quorvel_app::RunPlay(argc, argv);
   if (command == "playthrough") return quorvel_app::RunPlaythrough(argc, argv);
   if (command == "levels") return quorvel_app::RunLevels(argc, argv);
   if (command == "sample") return quorvel_app::RunSample(argc, argv);

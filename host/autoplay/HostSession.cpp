@@ -75,10 +75,10 @@ void HostSession::Start(std::string_view startDocument, std::string base, std::s
 
 void HostSession::Cleanup() { Send(R"({"action":"flutter-activity-cleanup"})"); }
 
-void HostSession::Step() {
+void HostSession::Step(double seconds) {
   if (!runtime_) return;
   if (child_) child_->Act();
-  runtime_->Step(kFrame);
+  runtime_->Step(seconds);
   // Loads finish on worker threads in real time; on a busy machine they need the CPU this loop
   // would otherwise keep, or a bound in game time runs out before they do.
   std::this_thread::yield();

@@ -55,8 +55,10 @@ class HostSession {
   static std::string StartMessage(std::string_view engineType, std::string_view startDocument,
                                   std::string_view base);
 
-  // The child acts (with autoplay), then one frame.
-  void Step();
+  // The child acts (with autoplay), then one frame of kFrame, or of `seconds` (a window player
+  // steps by the real time between its frames).
+  void Step() { Step(kFrame); }
+  void Step(double seconds);
   // Steps until `done` holds; false once `maxGameSeconds` of game time and kWorkerWaitSeconds
   // of real time have both passed (loads finish on worker threads, in real time).
   bool StepUntil(const std::function<bool()>& done, double maxGameSeconds);

@@ -24,8 +24,11 @@ Camera* Camera::Main() {
   if (!w) return nullptr;
   Camera* first = nullptr;
   Camera* tagged = nullptr;
+  // Walks the components in place: the renderer asks every frame.
   w->VisitObjects(false, [&](const SceneObject& o) {
-    for (Camera* c : o.GetComponents<Camera>()) {
+    for (std::size_t i = 0; i < o.ComponentCount(); ++i) {
+      auto* c = dynamic_cast<Camera*>(o.ComponentAt(i));
+      if (!c || !c->IsAlive()) continue;
       if (!first) first = c;
       if (c->Enabled() && o.CompareTag(kMainCameraTag)) {
         tagged = c;
@@ -110,7 +113,8 @@ void Camera::Register() {
       .Register<Camera>("Camera")
       .Field("fieldOfView", &Camera::fieldOfView)
       .Field("nearClipPlane", &Camera::nearClipPlane)
-      .Field("farClipPlane", &Camera::farClipPlane);
+      .Field("farClipPlane", &Camera::farClipPlane)
+      .Field("backgroundColor", &Camera::backgroundColor);
 }
 
 }  // namespace platform

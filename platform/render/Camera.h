@@ -21,6 +21,8 @@ class Camera final : public Component {
   float fieldOfView = 60.0f;  // vertical, degrees
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000.0f;
+  // What the renderer clears the screen to before drawing this camera's view.
+  Color backgroundColor{0.56f, 0.76f, 0.93f, 1.0f};
 
   // The first enabled camera on an active object tagged "MainCamera", in find order; else the
   // first camera on an active object, enabled or not; null when there is none (or no world).

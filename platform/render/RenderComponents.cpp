@@ -1,6 +1,7 @@
 #include "platform/render/RenderComponents.h"
 
 #include "platform/render/Camera.h"
+#include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 
@@ -8,6 +9,7 @@ namespace platform {
 
 void RegisterRenderComponents() {
   Camera::Register();
+  Light::Register();
   MeshRenderer::Register();
   SkinnedMeshRenderer::Register();
 }

@@ -2,7 +2,8 @@
 
 namespace platform {
 
-// Registers the render component types (camera and the mesh renderers); safe to call again.
+// Registers the render component types (camera, light and the mesh renderers); safe to call
+// again. The scene-file fields are beside each type.
 void RegisterRenderComponents();
 
 }  // namespace platform

@@ -206,3 +206,26 @@ LineMetrics Font::Line(float size, bool bold) const {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+bool Font::Rasterize(char32_t c, bool bold, int pixelsPerEm, GlyphBitmap& out) const {
+  if (!impl_ || pixelsPerEm < 1 || pixelsPerEm > 256) return false;
+  FT_Face face = impl_->FaceFor(bold).face;
+  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelsPerEm)) != 0) return false;
+  if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) return false;
+  const FT_Bitmap& bm = face->glyph->bitmap;
+  if (bm.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
+  out.width = static_cast<int>(bm.width);
+  out.rows = static_cast<int>(bm.rows);
+  out.left = face->glyph->bitmap_left;
+  out.top = face->glyph->bitmap_top;
+  out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.rows));
+  for (int y = 0; y < out.rows; ++y) {
+    const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
+    std::copy(row, row + out.width, out.pixels.begin() + static_cast<std::ptrdiff_t>(y) * out.width);
+  }
+  return true;
+}
+
+}  // namespace platform

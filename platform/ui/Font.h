@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/Math.h"
 
@@ -15,6 +16,14 @@ struct GlyphMetrics {
   Vec2 bearing{0, 0};  // x: left edge from the pen; y: top edge above the baseline
   Vec2 size{0, 0};     // width and height of the glyph's box
   bool missing = false;  // the face has no glyph for the character (the placeholder's box is given)
+};
+
+// One glyph drawn as 8-bit coverage, rows from the top. Its box sits `left` pixels right of the
+// pen and reaches `top` pixels above the baseline.
+struct GlyphBitmap {
+  int width = 0, rows = 0;
+  int left = 0, top = 0;
+  std::vector<unsigned char> pixels;  // width * rows
 };
 
 // Vertical metrics of a face at a given size.
@@ -55,6 +64,9 @@ class Font {
 
   GlyphMetrics Glyph(char32_t c, float size, bool bold = false) const;
   LineMetrics Line(float size, bool bold = false) const;
+  // Draws the glyph at `pixelsPerEm` (unhinted, so it matches the metrics); false for the
+  // fixed-metric font, a size outside 1..256 or a glyph FreeType cannot draw.
+  bool Rasterize(char32_t c, bool bold, int pixelsPerEm, GlyphBitmap& out) const;
 
  private:
   struct Impl;

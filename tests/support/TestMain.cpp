@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/Log.h"
+#include "tests/support/SystemLeaks.h"
+
+// Read by the leak checker of the sanitizer builds.
+extern "C" const char* __lsan_default_suppressions() { return testsupport::kSystemLeakSuppressions; }
 
 int main(int argc, char** argv) {
   platform::MarkMainThread();

@@ -10,7 +10,8 @@
  *   process-wide). A game is named by a quorvel_game id; an id whose game was destroyed is
  *   stale, and every call given it returns QUORVEL_ERROR_HANDLE, also after a new game started.
  * - Threads: the thread that creates a game is that game's thread. quorvel_destroy,
- *   quorvel_set_callbacks, quorvel_step, the pointer calls and quorvel_set_screen_size are made
+ *   quorvel_set_callbacks, quorvel_step, the pointer calls, quorvel_set_screen_size,
+ *   quorvel_render and quorvel_release_render are made
  *   on it; from any other thread they return QUORVEL_ERROR_THREAD. quorvel_deliver_message,
  *   quorvel_last_error, quorvel_version and quorvel_set_log_to_stderr may be called from any
  *   thread. A later game may be created on another thread once the earlier one is destroyed.
@@ -22,8 +23,8 @@
  *   the pointer calls, quorvel_set_screen_size, quorvel_last_error, quorvel_version,
  *   quorvel_set_log_to_stderr and quorvel_destroy. quorvel_destroy from a callback returns
  *   QUORVEL_OK and the id is stale at once; no callback runs after it, and the game is torn down
- *   when the running quorvel_step returns. quorvel_step and quorvel_create from a callback
- *   return QUORVEL_ERROR_BUSY.
+ *   when the running quorvel_step returns. quorvel_step, quorvel_render and quorvel_create from
+ *   a callback return QUORVEL_ERROR_BUSY.
  * - Time: the game has no clock of its own. Everything timed (the messages' timestamps, the
  *   start-up work, a cleanup's reclaim frames, delays and time-outs) runs on the clock that
  *   quorvel_step advances. Work on worker threads (reading content) finishes in real time, but
@@ -41,7 +42,7 @@
 /* The version of this header; quorvel_version gives the library's. The major number is the
  * shared library's SONAME version: it changes when a call changes. */
 #define QUORVEL_VERSION_MAJOR 1
-#define QUORVEL_VERSION_MINOR 0
+#define QUORVEL_VERSION_MINOR 1
 #define QUORVEL_VERSION_PATCH 0
 #define QUORVEL_VERSION (QUORVEL_VERSION_MAJOR * 10000 + QUORVEL_VERSION_MINOR * 100 + QUORVEL_VERSION_PATCH)
 
@@ -72,7 +73,8 @@ enum {
   QUORVEL_ERROR_STARTUP = 3,  /* the game could not start */
   QUORVEL_ERROR_INTERNAL = 4, /* an unexpected failure, caught at the boundary */
   QUORVEL_ERROR_HANDLE = 5,   /* the id is stale: its game was destroyed, or it never named one */
-  QUORVEL_ERROR_THREAD = 6    /* not called on the game's thread */
+  QUORVEL_ERROR_THREAD = 6,   /* not called on the game's thread */
+  QUORVEL_ERROR_RENDER = 7    /* no usable OpenGL context is current */
 };
 
 /* A message for the host: a JSON text. */
@@ -119,6 +121,23 @@ QUORVEL_API int quorvel_pointer_up(quorvel_game game, float x, float y);
 
 /* The screen size in pixels, both above 0. */
 QUORVEL_API int quorvel_set_screen_size(quorvel_game game, int width, int height);
+
+/* Draws the current frame into the OpenGL framebuffer bound in the context current on the
+ * calling thread (the host's own surface, or a framebuffer object over its texture), over
+ * (0, 0, width, height), as the game's main camera sees it. Both sizes are above 0; they become
+ * the screen size, as quorvel_set_screen_size makes it, so the pointer and the camera agree with
+ * what is drawn. The context must be OpenGL 3.3 core or OpenGL ES 3.0 with a depth buffer.
+ * The first call makes the renderer's GL objects in the current context; every later call, and
+ * quorvel_release_render, must be made with that context (or one sharing its objects) current.
+ * The call sets the viewport, depth, blend and cull state, program, vertex array and texture
+ * unit 0 as it needs and does not restore them; it leaves the framebuffer binding alone. It
+ * does not step the game: draw after quorvel_step, as often as the host shows frames. */
+QUORVEL_API int quorvel_render(quorvel_game game, int width, int height);
+/* Frees the renderer's GL objects; call it with the rendering context current before that
+ * context goes away. The next quorvel_render makes them again. Without a renderer it does
+ * nothing. quorvel_destroy frees them too and then needs the same context current, unless
+ * this was called first. */
+QUORVEL_API int quorvel_release_render(quorvel_game game);
 
 #ifdef __cplusplus
 }
