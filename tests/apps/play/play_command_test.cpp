@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/render/PngFile.h"
-#include "tests/host/runtime/HostProcess.h"
+#include "tests/apps/quorvel/HostProcess.h"
 #include "tests/support/SystemLeaks.h"
 
 namespace {

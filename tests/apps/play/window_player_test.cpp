@@ -20,6 +20,8 @@
 #include "playspace/DropZone.h"
 #include "presentation/ui/UI_NumberSelection.h"
 #include "platform/audio/AudioMixer.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/PngFile.h"
@@ -88,6 +90,19 @@ class WindowPlayerTest : public ::testing::Test {
     if (!engine || DraggableObject::AreDraggableObjectsFrozen() || engine->GetActiveDropZones().empty()) return false;
     if (engine->GetSpawnedDraggableObjects().empty()) return false;
     return player->GameSeconds() - player->LevelStartSeconds() > 3.0;
+  }
+  // The first spawned object the camera sees unhidden: its centre's ray meets it before anything
+  // else (objects land on and behind one another).
+  DraggableObject* UnhiddenItem() {
+    const Camera* camera = Camera::Main();
+    for (DraggableObject* item : Engine()->GetSpawnedDraggableObjects()) {
+      if (!item || !camera) continue;
+      const auto ray = camera->ScreenPointToRay(camera->WorldToScreenPoint(item->GetTransform().Position()));
+      const auto hit = platform::Physics::Raycast(ray, 1000.0f);
+      if (hit && hit->collider && hit->collider->Object().IsDescendantOf(item->Object())) return item;
+      if (hit && hit->collider && &hit->collider->Object() == &item->Object()) return item;
+    }
+    return nullptr;
   }
   RgbaImage Frame(const std::string& name) {
     const std::string path = ::testing::TempDir() + "/" + name + "-" + std::to_string(getpid()) + ".png";
@@ -232,7 +247,8 @@ TEST_F(WindowPlayerTest, AMouseDragInTheWindowMovesAnObjectIntoAZone) {
   Open(ReadExample("counting_pk_factory.json"), false);
   ASSERT_TRUE(FramesUntil([&] { return ReadyToDrag(); })) << "the round did not start";
   DropZone* zone = Engine()->GetActiveDropZones().front();
-  DraggableObject* item = Engine()->GetSpawnedDraggableObjects().front();
+  DraggableObject* item = UnhiddenItem();
+  ASSERT_NE(item, nullptr) << "every object is hidden behind another";
   ASSERT_EQ(zone->GetDroppedItemCount(), 0);
   const Camera& camera = *Camera::Main();
   const Vec3 from = item->GetTransform().Position();
@@ -260,13 +276,15 @@ TEST_F(WindowPlayerTest, AResizeReachesTheScreenTheCamerasAndTheNextFrame) {
   const RgbaImage image = Frame("resized");
   EXPECT_EQ(image.width, 480);
   EXPECT_EQ(image.height, 400);
-  DraggableObject* item = Engine()->GetSpawnedDraggableObjects().front();
+  DraggableObject* item = UnhiddenItem();
+  ASSERT_NE(item, nullptr) << "every object is hidden behind another";
   const auto* body = item->Object().GetComponentInChildren<MeshRenderer>();
   ExpectSeen(image, body->WorldBounds().center, ColorOf(body->Object()), "an object after the resize");
 }
 
 TEST_F(WindowPlayerTest, AMinimisedWindowKeepsTheGameRunningAndComesBackWhole) {
-  Open(ReadExample("counting_pk_factory.json"), true);
+  // Nobody plays, so no object is mid-drag or highlighted when the restored frame is checked.
+  Open(ReadExample("counting_pk_factory.json"), false);
   ASSERT_TRUE(FramesUntil([&] { return ReadyToDrag(); }));
   PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
   EXPECT_TRUE(player->GetWindow().Minimised());
@@ -278,7 +296,8 @@ TEST_F(WindowPlayerTest, AMinimisedWindowKeepsTheGameRunningAndComesBackWhole) {
   EXPECT_FALSE(player->GetWindow().Minimised());
   EXPECT_EQ(Screen::Height(), 360);
   const RgbaImage image = Frame("restored");
-  DraggableObject* item = Engine()->GetSpawnedDraggableObjects().front();
+  DraggableObject* item = UnhiddenItem();
+  ASSERT_NE(item, nullptr) << "every object is hidden behind another";
   const auto* body = item->Object().GetComponentInChildren<MeshRenderer>();
   ExpectSeen(image, body->WorldBounds().center, ColorOf(body->Object()), "an object after the restore");
 }
