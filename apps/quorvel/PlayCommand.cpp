@@ -1,6 +1,8 @@
 // `quorvel play [START.json] [--autoplay] [--screenshot FILE --at SECONDS] [--frames DIR]`:
 // plays a level in a window, started through the host bridge as a host app starts it. Every host
-// message goes to stdout as one JSON line, as `playthrough` writes them.
+// message goes to stdout as one JSON line, as `playthrough` writes them. `quorvel play --levels`
+// opens the development level list instead, and `quorvel play --sample` the launch scaffold with
+// the sample cube activity.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,10 +20,12 @@ namespace quorvel_app {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quorvel play [START.json] [--autoplay] [--screenshot FILE --at SECONDS] [--frames DIR] [--size WxH]\n";
+    "usage: quorvel play [START.json] [--autoplay] [--screenshot FILE --at SECONDS] [--frames DIR] [--size WxH]\n"
+    "       quorvel play --levels | --sample\n";
 constexpr int kMaxSide = 8192;
 
 struct PlayArguments {
+  WindowPlayer::Opening opening = WindowPlayer::Opening::Level;
   std::string path;
   bool autoplay = false;
   std::string screenshot;
@@ -35,6 +39,9 @@ bool ParsePlayArguments(int argc, char** argv, PlayArguments& out) {
     const std::string arg = argv[i];
     if (arg == "--autoplay") {
       out.autoplay = true;
+    } else if (arg == "--levels" || arg == "--sample") {
+      if (out.opening != WindowPlayer::Opening::Level) return false;
+      out.opening = arg == "--levels" ? WindowPlayer::Opening::LevelList : WindowPlayer::Opening::Sample;
     } else if (arg == "--screenshot" && i + 1 < argc) {
       out.screenshot = argv[++i];
     } else if (arg == "--at" && i + 1 < argc) {
@@ -53,7 +60,11 @@ bool ParsePlayArguments(int argc, char** argv, PlayArguments& out) {
       return false;
     }
   }
-  // A screenshot needs its time, and a time means a screenshot.
+  // A screenshot needs its time, and a time means a screenshot. The development aids open on no
+  // level, so they take none of the level's options.
+  if (out.opening != WindowPlayer::Opening::Level &&
+      (!out.path.empty() || out.autoplay || !out.screenshot.empty() || !out.frames.empty()))
+    return false;
   return out.screenshot.empty() == (out.at < 0);
 }
 
@@ -66,6 +77,7 @@ int RunPlay(int argc, char** argv) {
     return 2;
   }
   WindowPlayer::Options options;
+  options.opening = args.opening;
   std::string reason;
   if (args.path.empty()) {
     options.startDocument = std::string(SampleLevelText());

@@ -8,8 +8,12 @@
 
 #include "core/engine/GameEngine.h"
 #include "core/engine/RoundEvents.h"
+#include "host/activity/NativeLauncherScaffold.h"
+#include "host/autoplay/DevelopmentLevelList.h"
+#include "host/autoplay/DevelopmentSample.h"
 #include "host/autoplay/HostSession.h"
 #include "platform/audio/AudioMixer.h"
+#include "platform/base/Development.h"
 #include "platform/base/Event.h"
 #include "platform/base/Log.h"
 #include "platform/input/Pointer.h"
@@ -98,9 +102,29 @@ std::unique_ptr<WindowPlayer> WindowPlayer::Open(Options options, std::string& e
     if (offscreenFrames) r.due.push_back(Rounds::Due{e.RoundIndex() + 1, objects, self->gameSeconds_});
   });
   p->options_ = std::move(options);
+  if (p->options_.opening != Opening::Level) return p->OpenDevelopmentAid(error) ? std::move(p) : nullptr;
   p->session_->Ready();
   p->session_->Start(p->options_.startDocument);
   return p;
+}
+
+// The development aids show only in a development run, so the flag goes on before the main
+// scene loads.
+bool WindowPlayer::OpenDevelopmentAid(std::string& error) {
+  using Quorvel::Autoplay::DevelopmentLevelList;
+  using Quorvel::Autoplay::DevelopmentSample;
+  platform::Development::SetEnabled(true);
+  if (options_.opening == Opening::LevelList)
+    return DevelopmentLevelList::OpenMainScene(*session_, error) && DevelopmentLevelList::OpenList(*session_, error);
+  NativeLauncherScaffold* scaffold = DevelopmentSample::AttachScaffold(*session_, "", "");
+  if (!scaffold) {
+    error = "no launcher on the bridge object";
+    return false;
+  }
+  DevelopmentSample::RunCommand(*scaffold, "Launch Activity");
+  if (!DevelopmentSample::OpenScene(*session_, error)) return false;
+  session_->Ready();
+  return true;
 }
 
 WindowPlayer::~WindowPlayer() {

@@ -29,8 +29,13 @@ class WindowPlayer {
   static constexpr double kFrameCaptureDelay = 1.5;
   static constexpr double kFrameCaptureGiveUp = 10.0;
 
+  // What the window opens on: the start document's level, the development level list (the main
+  // scene waits for a row to be picked), or the launch scaffold with the sample cube activity.
+  enum class Opening { Level, LevelList, Sample };
+
   struct Options {
-    std::string startDocument;  // the start document's text
+    Opening opening = Opening::Level;
+    std::string startDocument;  // the start document's text, for Opening::Level
     bool autoplay = false;
     bool visible = true;
     bool vsync = true;
@@ -77,6 +82,7 @@ class WindowPlayer {
  private:
   enum class State { Playing, CleaningUp, Done };
   WindowPlayer() = default;
+  bool OpenDevelopmentAid(std::string& error);
   void Advance();
   void Draw();
   void CaptureDueFrames();

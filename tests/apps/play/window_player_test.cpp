@@ -15,7 +15,10 @@
 #include "apps/quorvel/WindowPlayer.h"
 #include "core/engine/GameEngine.h"
 #include "core/engine/RoundEvents.h"
+#include "host/autoplay/DevelopmentLevelList.h"
 #include "host/autoplay/HostSession.h"
+#include "platform/base/Development.h"
+#include "presentation/ui/debug/DebugLevelSelectUI.h"
 #include "playspace/DraggableObject.h"
 #include "playspace/DropZone.h"
 #include "presentation/ui/UI_NumberSelection.h"
@@ -59,8 +62,10 @@ class WindowPlayerTest : public ::testing::Test {
     Screen::ResetSize();
   }
 
-  void Open(const std::string& document, bool autoplay, bool sound = false) {
+  void Open(const std::string& document, bool autoplay, bool sound = false,
+            WindowPlayer::Opening opening = WindowPlayer::Opening::Level) {
     WindowPlayer::Options o;
+    o.opening = opening;
     o.startDocument = document;
     o.autoplay = autoplay;
     o.visible = false;
@@ -323,6 +328,34 @@ TEST_F(WindowPlayerTest, ClosingTheWindowMidLevelCleansTheActivityUpAndEndsWell)
   EXPECT_TRUE(player->CleanedUp());
   EXPECT_GE(player->Session().IndexOf("flutter-bridge-activity-cleaned-up"), 0);
   EXPECT_LT(player->Session().IndexOf("flutter-bridge-activity-completed"), 0) << "the level had not ended";
+}
+
+// `play --levels`: the window opens on the development level list, filled and shown, and a
+// picked row's level plays in the window.
+TEST_F(WindowPlayerTest, TheLevelListOpensInTheWindowAndAPickedLevelPlays) {
+  Open("", false, false, WindowPlayer::Opening::LevelList);
+  auto* list = World::Current()->FindFirst<Quorvel::Engine::UI::DebugLevelSelectUI>();
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->levelSelectWindow->ActiveInHierarchy()) << "the list's window is shown";
+  const auto rows = Quorvel::Autoplay::DevelopmentLevelList::RowTexts(*list);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_LT(player->LevelStartSeconds(), 0) << "no level plays before a pick";
+  std::string error;
+  ASSERT_TRUE(Quorvel::Autoplay::DevelopmentLevelList::Pick(*list, "counting_pk_factory", error)) << error;
+  ASSERT_TRUE(FramesUntil([&] { return ReadyToDrag(); })) << "the picked level did not start";
+  platform::Development::SetEnabled(false);
+}
+
+// `play --sample`: the launch scaffold starts an activity and the sample cube greets the host
+// through the bridge, after the bridge's own ready.
+TEST_F(WindowPlayerTest, TheSampleActivityRunsInTheWindow) {
+  Open("", false, false, WindowPlayer::Opening::Sample);
+  ASSERT_TRUE(FramesUntil([&] { return player->Session().IndexOf("game-loaded") >= 0; }, 10));
+  EXPECT_LT(player->Session().IndexOf("flutter-bridge-ready"), player->Session().IndexOf("game-loaded"));
+  PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+  EXPECT_EQ(player->Run(), 0);
+  EXPECT_TRUE(player->CleanedUp());
+  platform::Development::SetEnabled(false);
 }
 
 }  // namespace
