@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "platform/base/Time.h"
 #include "playspace/props/FactoryGiftSpawner.h"
 #include "playspace/props/FactoryGiftSpawnerManager.h"
@@ -16,7 +18,7 @@ class FactoryGiftSpawnerTest : public testsupport::WorldFixture {
     slotTemplate.AddComponent<FactoryGiftSpawner>().giftRoot = &slotTemplate.CreateChild("giftRoot");
     slotTemplate.SetActive(false);
     pool = &world->CreateObject("pool");
-    for (int i = 0; i < gifts; ++i) pool->CreateChild("gift" + std::to_string(i)).SetActive(false);
+    for (int i = 0; i < gifts; ++i) pool->CreateChild(fmt::format("gift{}", i)).SetActive(false);
     auto& managerObject = world->CreateObject("gifts");
     managerObject.GetTransform().SetPosition({5, 0, 0});
     auto& manager = managerObject.AddComponent<FactoryGiftSpawnerManager>();

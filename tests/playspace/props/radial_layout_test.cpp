@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "playspace/props/RadialLayout.h"
 #include "tests/support/WorldFixture.h"
 
@@ -15,7 +17,7 @@ class RadialLayoutTest : public testsupport::WorldFixture {
  protected:
   RadialLayout& Layout(int children) {
     auto& object = world->CreateObject("ring");
-    for (int i = 0; i < children; ++i) object.CreateChild("c" + std::to_string(i));
+    for (int i = 0; i < children; ++i) object.CreateChild(fmt::format("c{}", i));
     auto& layout = object.AddComponent<RadialLayout>();
     layout.radius = 2;
     return layout;
