@@ -23,7 +23,6 @@ namespace {
 using Quorvel::Autoplay::DevelopmentLevelList;
 using Quorvel::Autoplay::HostSession;
 
-constexpr double kMaxCleanupSeconds = 30.0;
 
 HostSession::Options SessionOptions(std::vector<int> wrongAnswers, bool printMessages) {
   HostSession::Options options;
@@ -88,19 +87,7 @@ int RunLevelPlaythrough(const std::string& level, std::vector<int> wrongAnswers,
     std::fprintf(stderr, "quorvel playthrough: %s\n", error.c_str());
     return 1;
   }
-  if (!session.StepUntilAction("flutter-bridge-activity-completed", maxLevelSeconds)) {
-    std::string waiting = session.Child() ? session.Child()->Waiting() : std::string("no child");
-    std::fprintf(stderr, "quorvel playthrough: the level did not finish within %.0f s of game time; the child was %s\n",
-                 maxLevelSeconds, waiting.c_str());
-    return 1;
-  }
-  std::fprintf(stderr, "Level complete\n");
-  session.Cleanup();
-  if (!session.StepUntilAction("flutter-bridge-activity-cleaned-up", kMaxCleanupSeconds)) {
-    std::fprintf(stderr, "quorvel playthrough: the cleanup was not answered\n");
-    return 1;
-  }
-  return 0;
+  return FinishPlaythrough(session, maxLevelSeconds);
 }
 
 }  // namespace quorvel_app

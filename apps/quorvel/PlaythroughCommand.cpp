@@ -26,7 +26,6 @@ namespace {
 const std::vector<int> kWrongNumbers = {0, 9, 8};
 // A level that has not ended after this much game time is stuck.
 constexpr double kDefaultMaxLevelSeconds = 900.0;
-constexpr double kMaxCleanupSeconds = 30.0;
 
 }  // namespace
 
@@ -95,6 +94,11 @@ int RunPlaythrough(int argc, char** argv) {
 
   session.Ready();
   session.Start(text);
+  return FinishPlaythrough(session, maxLevelSeconds);
+}
+
+int FinishPlaythrough(Quorvel::Autoplay::HostSession& session, double maxLevelSeconds) {
+  constexpr double kMaxCleanupSeconds = 30.0;
   if (!session.StepUntilAction("flutter-bridge-activity-completed", maxLevelSeconds)) {
     std::string waiting = session.Child() ? session.Child()->Waiting() : std::string("no child");
     std::fprintf(stderr, "quorvel playthrough: the level did not finish within %.0f s of game time; the child was %s\n",

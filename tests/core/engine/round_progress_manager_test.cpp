@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/RoundLightLetters.h"
 #include "core/engine/RoundEvents.h"
 #include "core/engine/RoundProgressManager.h"
 #include "platform/render/SkinnedMeshRenderer.h"
@@ -36,22 +37,7 @@ class RoundProgressManagerTest : public testsupport::WorldFixture {
     return root.AddComponent<RoundProgressManager>();
   }
 
-  // Each light as one letter: '-' hidden, 'o' off, 'C' current, 'D' done, '?' anything else.
-  std::string Lights() const {
-    std::string out;
-    for (std::size_t i = 0; i < container->ChildCount(); ++i) {
-      const platform::SceneObject* light = container->Child(i);
-      if (!light->ActiveSelf()) {
-        out += '-';
-        continue;
-      }
-      const bool off = light->FindChild("Sphere_off")->ActiveSelf();
-      const bool current = light->FindChild("Sphere_currentRound")->ActiveSelf();
-      const bool done = light->FindChild("Sphere_roundComplete")->ActiveSelf();
-      out += off + current + done != 1 ? '?' : off ? 'o' : current ? 'C' : 'D';
-    }
-    return out;
-  }
+  std::string Lights() const { return testsupport::RoundLightLetters(*container); }
 
   platform::SceneObject* container = nullptr;
 };

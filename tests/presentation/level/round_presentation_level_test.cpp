@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/RoundLightLetters.h"
 #include "core/config/CidConfigLoader.h"
 #include "core/engine/GameEngine.h"
 #include "core/engine/RoundEvents.h"
@@ -42,21 +43,7 @@ std::string ReadExample(const std::string& name) {
 std::string Lights(platform::World& world) {
   const platform::SceneObject* container = world.FindObject("roundLightsContainer");
   if (!container) return "no container";
-  std::string out;
-  for (std::size_t i = 0; i < container->ChildCount(); ++i) {
-    const platform::SceneObject* light = container->Child(i);
-    if (!light->ActiveSelf()) {
-      out += '-';
-      continue;
-    }
-    const platform::SceneObject* off = light->FindChild("Sphere_off");
-    const platform::SceneObject* current = light->FindChild("Sphere_currentRound");
-    const platform::SceneObject* done = light->FindChild("Sphere_roundComplete");
-    if (!off || !current || !done) return "light without its looks";
-    const int shown = off->ActiveSelf() + current->ActiveSelf() + done->ActiveSelf();
-    out += shown != 1 ? '?' : off->ActiveSelf() ? 'o' : current->ActiveSelf() ? 'C' : 'D';
-  }
-  return out;
+  return testsupport::RoundLightLetters(*container);
 }
 
 // Looks at the scene after every frame: the state each decoration's state machine is in or
