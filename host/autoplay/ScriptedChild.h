@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/config/RoundData.h"
+#include "host/autoplay/RoundPlay.h"
 #include "platform/base/Event.h"
 #include "platform/base/Math.h"
 #include "platform/scene/Ref.h"
@@ -63,6 +64,8 @@ class ScriptedChild {
   void QueueWait(int frames);
   platform::Vec2 ScreenOf(platform::Vec3 world) const;
   int ValidCount() const;
+  std::vector<int> RightAnswer() const;
+  void OnNumberPressed(int number);
   Quorvel::Engine::GameEngine* Engine() const;
   Quorvel::Engine::UI::PlayerInputController* Input() const;
   void Abandon();
@@ -74,6 +77,10 @@ class ScriptedChild {
   std::deque<std::function<void()>> script_;  // one step per frame
 
   std::shared_ptr<Quorvel::Config::RoundData> round_;
+  std::unique_ptr<RoundPlay> play_;  // null: the counting play below
+  LevelMemory memory_;
+  std::vector<int> attemptPresses_;  // numbers of the attempt under way
+  int attempts_ = 0;
   int required_ = 0;
   bool completed_ = false;
   std::size_t wrongIndex_ = 0;

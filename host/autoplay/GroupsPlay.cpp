@@ -1,0 +1,49 @@
+#include "host/autoplay/GroupsPlay.h"
+
+#include "playspace/DraggableObject.h"
+#include "playspace/DropZone.h"
+
+namespace Quorvel::Autoplay {
+
+namespace {
+
+int ValueInZones(const std::vector<DropZone*>& zones) {
+  int sum = 0;
+  for (DropZone* zone : zones) sum += zone ? zone->GetDroppedItemValueSum() : 0;
+  return sum;
+}
+
+}  // namespace
+
+GroupsPlay::GroupsPlay(std::shared_ptr<const Config::RoundData> round) : target_(round ? round->targetCount : 0) {}
+
+bool GroupsPlay::WantsMore(const std::vector<DropZone*>& zones) { return ValueInZones(zones) < target_; }
+
+// Whether some of the values add up to `sum` exactly.
+static bool Reachable(const std::vector<int>& values, int sum) {
+  if (sum < 0) return false;
+  std::vector<bool> can(static_cast<std::size_t>(sum) + 1, false);
+  can[0] = true;
+  for (int v : values)
+    for (int s = sum; s >= v && v > 0; --s)
+      if (can[static_cast<std::size_t>(s - v)]) can[static_cast<std::size_t>(s)] = true;
+  return can[static_cast<std::size_t>(sum)];
+}
+
+std::optional<platform::Vec3> GroupsPlay::DropPoint(const DraggableObject& item,
+                                                    const std::vector<DraggableObject*>& loose,
+                                                    const std::vector<DropZone*>& zones) {
+  const int rest = target_ - ValueInZones(zones) - item.GetNumericValue();
+  std::vector<int> others;
+  for (const DraggableObject* other : loose)
+    if (other && other != &item) others.push_back(other->GetNumericValue());
+  // Only a group after which the target can still be met exactly.
+  if (zones.empty() || !Reachable(others, rest)) return std::nullopt;
+  DropZone* zone = zones[static_cast<std::size_t>(drops_++) % zones.size()];
+  if (!zone) return std::nullopt;
+  return NextPointIn(*zone);
+}
+
+std::vector<int> GroupsPlay::Answer(const std::vector<DropZone*>&) const { return {target_}; }
+
+}  // namespace Quorvel::Autoplay
