@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "platform/base/TextForms.h"
+#include "playspace/DraggableObject.h"
 #include "playspace/DropZone.h"
 
 namespace Quorvel::Autoplay {
@@ -69,6 +70,18 @@ std::optional<platform::Vec3> ComposeDecomposePlay::DropPoint(const DraggableObj
   for (std::size_t i = 0; i < zones.size(); ++i)
     if (zones[i] && zones[i]->GetDroppedItemCount() < plan_[i]) return NextPointIn(*zones[i]);
   return std::nullopt;
+}
+
+DraggableObject* ComposeDecomposePlay::TakeOut(const std::vector<DraggableObject*>&,
+                                              const std::vector<DropZone*>& zones) {
+  Plan(zones.size());
+  for (std::size_t i = 0; i < zones.size(); ++i) {
+    if (!zones[i] || zones[i]->GetDroppedItemCount() <= plan_[i]) continue;
+    const auto items = zones[i]->GetDroppedItems();
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+      if (*it && !(*it)->IsDragFrozen()) return *it;
+  }
+  return nullptr;
 }
 
 std::vector<int> ComposeDecomposePlay::Answer(const std::vector<DropZone*>& zones) const {

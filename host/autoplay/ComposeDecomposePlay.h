@@ -16,6 +16,7 @@ class ComposeDecomposePlay : public RoundPlay {
   bool WantsMore(const std::vector<DropZone*>& zones) override;
   std::optional<platform::Vec3> DropPoint(const DraggableObject& item, const std::vector<DraggableObject*>& loose,
                                                   const std::vector<DropZone*>& zones) override;
+  DraggableObject* TakeOut(const std::vector<DraggableObject*>& loose, const std::vector<DropZone*>& zones) override;
   std::vector<int> Answer(const std::vector<DropZone*>& zones) const override;
 
   // The first split of `total` over `zones` zones, every zone holding at least one object, that

@@ -17,7 +17,7 @@ int ValueInZones(const std::vector<DropZone*>& zones) {
 
 GroupsPlay::GroupsPlay(std::shared_ptr<const Config::RoundData> round) : target_(round ? round->targetCount : 0) {}
 
-bool GroupsPlay::WantsMore(const std::vector<DropZone*>& zones) { return ValueInZones(zones) < target_; }
+bool GroupsPlay::WantsMore(const std::vector<DropZone*>& zones) { return ValueInZones(zones) != target_; }
 
 // Whether some of the values add up to `sum` exactly.
 static bool Reachable(const std::vector<int>& values, int sum) {
@@ -42,6 +42,26 @@ std::optional<platform::Vec3> GroupsPlay::DropPoint(const DraggableObject& item,
   DropZone* zone = zones[static_cast<std::size_t>(drops_++) % zones.size()];
   if (!zone) return std::nullopt;
   return NextPointIn(*zone);
+}
+
+// The first group in the zones without which the target can be met again from what is left
+// outside; the target is out of reach otherwise.
+DraggableObject* GroupsPlay::TakeOut(const std::vector<DraggableObject*>& loose, const std::vector<DropZone*>& zones) {
+  const int inZones = ValueInZones(zones);
+  std::vector<int> outside;
+  for (const DraggableObject* item : loose)
+    if (item) outside.push_back(item->GetNumericValue());
+  if (inZones == target_ || (inZones < target_ && Reachable(outside, target_ - inZones))) return nullptr;
+  DraggableObject* any = nullptr;
+  for (DropZone* zone : zones)
+    for (DraggableObject* item : zone ? zone->GetDroppedItems() : std::vector<DraggableObject*>{}) {
+      if (!item) continue;
+      if (!any) any = item;
+      std::vector<int> withIt = outside;
+      withIt.push_back(item->GetNumericValue());
+      if (Reachable(withIt, target_ - inZones + item->GetNumericValue())) return item;
+    }
+  return any;
 }
 
 std::vector<int> GroupsPlay::Answer(const std::vector<DropZone*>&) const { return {target_}; }

@@ -31,6 +31,9 @@ class RoundPlay {
   // leave it where it is.
   virtual std::optional<platform::Vec3> DropPoint(const DraggableObject& item, const std::vector<DraggableObject*>& loose,
                                                   const std::vector<DropZone*>& zones) = 0;
+  // An object to take back out of the zones when the round cannot be finished from here (one
+  // bounced or was pushed in); null when none needs to come out.
+  virtual DraggableObject* TakeOut(const std::vector<DraggableObject*>& loose, const std::vector<DropZone*>& zones) = 0;
   // The numbers that answer the round's question, in the order they are entered.
   virtual std::vector<int> Answer(const std::vector<DropZone*>& zones) const = 0;
 };

@@ -106,6 +106,8 @@ std::string ScriptedChild::Waiting() const {
       if (!item || item->IsInDropZone()) continue;
       const Vec3 p = item->GetTransform().Position();
       what += "; outside a zone at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
+      what += " worth " + std::to_string(item->GetNumericValue());
+      if (item->IsDragFrozen()) what += " frozen";
       if (item->IsBeingDragged()) what += " held";
     }
   return what;
@@ -269,9 +271,20 @@ bool ScriptedChild::TryDrag() {
   if (static_cast<int>(items.size()) < round_->GetTotalManipulativeCount()) return false;
   if (Now() - spawnStableSince_ < kSpawnSettleSeconds) return false;
   const auto zones = engine->GetActiveDropZones();
-  if (play_ ? !play_->WantsMore(zones) : ValidCount() >= required_) return false;
   if (zones.empty() || !zones.front()) return false;
   auto screenOf = [this](Vec3 p) { return ScreenOf(p); };
+  if (play_) {
+    std::vector<DraggableObject*> loose;
+    for (DraggableObject* item : items)
+      if (item && !item->IsInDropZone()) loose.push_back(item);
+    // One pushed or bounced in where it spoils the round goes back to where it came from.
+    if (DraggableObject* out = play_->TakeOut(loose, zones))
+      if (auto screen = ReachablePoint(*out, screenOf)) {
+        QueueDrag(*out, *screen, out->GetOriginalPosition());
+        return true;
+      }
+  }
+  if (play_ ? !play_->WantsMore(zones) : ValidCount() >= required_) return false;
   for (DraggableObject* item : items) {
     if (!item || item->IsInDropZone() || item->IsBeingDragged() || item->IsBeingMovedProgrammatically() ||
         item->IsDragFrozen())

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "playspace/DraggableObject.h"
 #include "playspace/DropZone.h"
 
 namespace Quorvel::Autoplay {
@@ -35,6 +36,15 @@ TenFramePlay::TenFramePlay(std::shared_ptr<const Config::RoundData> round) : rou
 }
 
 bool TenFramePlay::WantsMore(const std::vector<DropZone*>& zones) { return HeldInZones(zones) < target_; }
+
+DraggableObject* TenFramePlay::TakeOut(const std::vector<DraggableObject*>&, const std::vector<DropZone*>& zones) {
+  if (HeldInZones(zones) <= target_) return nullptr;
+  for (auto it = zones.rbegin(); it != zones.rend(); ++it)
+    if (*it)
+      for (DraggableObject* item : (*it)->GetDroppedItems())
+        if (item && !item->IsFromPrefilledManipulatives()) return item;
+  return nullptr;
+}
 
 std::optional<platform::Vec3> TenFramePlay::DropPoint(const DraggableObject&, const std::vector<DraggableObject*>&,
                                                        const std::vector<DropZone*>& zones) {

@@ -14,6 +14,7 @@ class TenFramePlay : public RoundPlay {
   bool WantsMore(const std::vector<DropZone*>& zones) override;
   std::optional<platform::Vec3> DropPoint(const DraggableObject& item, const std::vector<DraggableObject*>& loose,
                                                   const std::vector<DropZone*>& zones) override;
+  DraggableObject* TakeOut(const std::vector<DraggableObject*>& loose, const std::vector<DropZone*>& zones) override;
   std::vector<int> Answer(const std::vector<DropZone*>& zones) const override;
 
   // The missing addend of "a + ? = r" or "? + b = r"; the frame's target for any other form.
