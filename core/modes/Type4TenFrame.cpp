@@ -48,7 +48,7 @@ enum class NumberRead { Ok, NotANumber, OutOfRange };
 
 NumberRead ReadWholeNumber(std::string_view text, int& value) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || (text.size() > 1 && text[0] == '-' && text[1] == '+')) return NumberRead::NotANumber;
+  if (text.empty()) return NumberRead::NotANumber;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error == std::errc::result_out_of_range) return NumberRead::OutOfRange;
   if (error != std::errc() || end != text.data() + text.size()) return NumberRead::NotANumber;

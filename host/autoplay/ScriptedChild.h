@@ -28,9 +28,10 @@ class PlayerInputController;
 
 namespace Quorvel::Autoplay {
 
-// Plays a running counting level the way a child does, through the scripted pointer only: it
-// reads where the objects, zones and tiles are and what the round asks, drags the needed objects
-// into the zones, taps each object while counting and presses number tiles. Acts once per frame,
+// Plays a running level the way a child does, through the scripted pointer only: it reads where
+// the objects, zones and tiles are and what the round asks, drags the needed objects into the
+// zones, taps each object while counting and presses number tiles. Counting is built in; the
+// other modes' ways of choosing objects, zones and answers are RoundPlay objects. Acts once per frame,
 // between the frames the game steps. Behind `quorvel host --autoplay` and `quorvel playthrough`.
 class ScriptedChild {
  public:

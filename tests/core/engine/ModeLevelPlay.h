@@ -108,6 +108,7 @@ struct Journal {
 struct RoundAsks {
   std::vector<int> answer;   // empty: nothing is asked
   int countedAloudTo = 0;    // after the third wrong answer, 1 to this is counted aloud
+  bool answerSpoken = true;  // the reveal says the answer's numbers after "the answer is"
 };
 
 // The answering of one round as journalled: each attempt's press or presses, then its sound,
@@ -134,7 +135,8 @@ inline std::vector<std::string> ExpectedAnswering(const RoundAsks& asks, bool wr
     out.push_back(texts[attempt] ? texts[attempt] : "text " + revealText);
     out.push_back(voices[attempt]);
   }
-  for (int n : asks.answer) out.push_back("vo Number" + std::to_string(n));
+  if (asks.answerSpoken)
+    for (int n : asks.answer) out.push_back("vo Number" + std::to_string(n));
   for (int n = 1; n <= asks.countedAloudTo; ++n) out.push_back("vo Number" + std::to_string(n));
   return out;
 }
@@ -177,7 +179,7 @@ inline void PlaysToItsEnd(const std::string& file, const std::vector<RoundAsks>&
       continue;
     }
     std::string answers;
-    for (int n : rounds[r].answer) answers += (answers.empty() ? "" : ", ") + std::to_string(n);
+    for (int n : rounds[r].answer) answers += (answers.empty() ? "" : " and ") + std::to_string(n);
     EXPECT_EQ(journal.Answering(static_cast<int>(r)),
               ExpectedAnswering(rounds[r], wrong, round.correctAnswerText(), "The answer is " + answers));
   }

@@ -16,4 +16,11 @@ TEST(ComposeDecomposeLevelTest, AtPSTheShareIsAsked) {
   for (bool wrong : {false, true}) modelevel::PlaysToItsEnd("compose_ps_tubes.json", rounds, wrong);
 }
 
+TEST(ComposeDecomposeLevelTest, AtKTheZoneCountsAreAskedOneNumberPerZone) {
+  // Splits the child has not made yet: 1+4, 2+3, then the even 3+3; an uneven split's answer is
+  // not spoken in the reveal.
+  const std::vector<RoundAsks> rounds{{{1, 4}, 0, false}, {{2, 3}, 0, false}, {{3, 3}, 0, true}};
+  for (bool wrong : {false, true}) modelevel::PlaysToItsEnd("compose_k_market.json", rounds, wrong);
+}
+
 }  // namespace

@@ -50,7 +50,7 @@ TEST(ModeSamplesPlaythrough, EverySampleFinishesWithNoneOrThreeWrongAnswers) {
       {"tenframe_tt_tubes.json", {false, false, false}},  {"tenframe_pk_market.json", {true, true, true}},
       {"groups_ps_factory.json", {true, true, true}},      {"groups_k_tubes.json", {true, true, true}},
       {"compose_tt_market.json", {false, false, false}},   {"compose_pk_factory.json", {false, false, false}},
-      {"compose_ps_tubes.json", {true, true, true}},
+      {"compose_ps_tubes.json", {true, true, true}},      {"compose_k_market.json", {true, true, true}},
   };
   testsupport::TempFolder temp;
   for (const auto& sample : samples) {
