@@ -4,8 +4,7 @@
 #include <numeric>
 
 #include "core/config/GameTuningConfig.h"
-#include "core/input/AnswerAudio.h"
-#include "core/input/IEquationPanel.h"
+#include "core/modes/EquationAnswerInput.h"
 #include "platform/anim/Tweens.h"
 #include "platform/base/Log.h"
 #include "platform/base/TextForms.h"
@@ -24,7 +23,6 @@ namespace Quorvel::Engine::Modes {
 
 namespace {
 
-constexpr int kMaxAttempts = 3;
 constexpr double kPlacementPoll = 0.1;
 constexpr float kLockDelay = 0.2f;  // a zone at its share locks this long after
 constexpr double kAlreadyMadeVoDelay = 1.0;
@@ -61,13 +59,6 @@ std::string JoinNumbers(const std::vector<int>& numbers) {
   return platform::Join(parts, ", ");
 }
 
-// One attempt of the equation input: a fresh object per attempt, so late presses write here only.
-struct EquationAttempt {
-  std::vector<int> inputs;
-  std::size_t index = 0;
-  bool collected = false;
-};
-
 // The equation input runs on the controller; it ends with the mode's routine that waits for it.
 struct AnswerRoutine {
   platform::Ref<UI::PlayerInputController> controller;
@@ -85,98 +76,6 @@ struct AnswerRoutine {
 struct InputOutcome {
   bool completed = false;
 };
-
-// The numbers of one equation: each pad number fills the next blank, the panel's submit hands
-// them in (the last number does without a panel), clear empties them; three attempts, then the
-// answers are shown. Runs on the answer input controller beside the mode's routine.
-platform::Routine CollectEquationAnswers(platform::Ref<UI::PlayerInputController> controller,
-                                         std::vector<int> correctAnswers, std::string equationTemplate,
-                                         bool showEquationPanel,
-                                         std::function<void(const std::vector<int>&)> onComplete) {
-  if (correctAnswers.empty() || !controller) co_return;
-  const bool several = correctAnswers.size() > 1;
-  controller->ShowSingleNumberUI(correctAnswers.front(), kMaxAttempts, several, true);
-  if (showEquationPanel) controller->ShowEquationUI(equationTemplate, kMaxAttempts, false, true);
-
-  for (int attemptNumber = 1; attemptNumber <= kMaxAttempts; ++attemptNumber) {
-    if (!controller) co_return;
-    auto attempt = std::make_shared<EquationAttempt>();
-    attempt->inputs.assign(correctAnswers.size(), 0);
-    platform::Ref<platform::Component> panelRef(
-        dynamic_cast<platform::Component*>(showEquationPanel ? controller->GetEquationPanelComponent() : nullptr));
-    auto panel = [panelRef] { return dynamic_cast<UI::IEquationPanel*>(panelRef.Get()); };
-    if (panel() && attemptNumber == 1) {
-      co_await platform::WaitForSeconds(0.5);
-      if (auto* p = panel()) {
-        p->SetActiveQuestionMark(0);
-        p->HighlightQuestionMark();
-      }
-    } else if (panel()) {
-      while (panel() && panel()->GetQuestionMarkCount() == 0) co_await platform::WaitForNextFrame();
-    }
-    if (!controller) co_return;
-    platform::Event<>* submitEvent = panel() ? panel()->SubmitButtonClicked() : nullptr;
-    const bool lastNumberSubmits = submitEvent == nullptr;
-    platform::SubscriptionSet handlers;
-    handlers += controller->OnSingleNumberSubmitted->Subscribe(
-        [attempt, panel, equationTemplate, lastNumberSubmits](int n) {
-          if (attempt->collected) return;
-          if (attempt->index >= attempt->inputs.size()) {
-            attempt->inputs.back() = n;
-            if (auto* p = panel()) p->ReplaceActiveQuestionMarkWithNumber(n, false, equationTemplate);
-          } else {
-            attempt->inputs[attempt->index++] = n;
-            if (auto* p = panel()) p->ReplaceActiveQuestionMarkWithNumber(n, false, std::nullopt);
-          }
-          const bool full = attempt->index >= attempt->inputs.size();
-          if (auto* p = panel(); p && full) p->StopQuestionMarkHighlight();
-          if (full && lastNumberSubmits) attempt->collected = true;
-        });
-    if (submitEvent) {
-      handlers += submitEvent->Subscribe(
-          [attempt] {
-            if (attempt->index < attempt->inputs.size()) {
-              Log::Warning("PlayerInputController: Submit clicked but not all inputs collected yet");
-              return;
-            }
-            attempt->collected = true;
-          });
-    }
-    if (platform::Event<>* clearEvent = panel() ? panel()->CancelButtonClicked() : nullptr) {
-      handlers += clearEvent->Subscribe(
-          [controller, attempt, equationTemplate] {
-            std::fill(attempt->inputs.begin(), attempt->inputs.end(), 0);
-            attempt->index = 0;
-            if (auto* in = controller.Get()) in->ClearEquationPanel(equationTemplate);
-          });
-    }
-    if (attemptNumber > 1) {
-      controller->ShowSingleNumberUI(correctAnswers.front(), kMaxAttempts, true, false);
-      if (panel()) controller->ShowEquationUI(kMaxAttempts, false, false);
-    }
-    while (!attempt->collected && controller) co_await platform::WaitForNextFrame();
-    handlers.Clear();
-    if (!controller) co_return;
-
-    const bool right = correctAnswers.size() == 2
-                           ? Type3ComposeDecompose::ValidateEquationAnswers(&attempt->inputs, &correctAnswers)
-                           : attempt->inputs == correctAnswers;
-    if (right) {
-      controller->HandleCorrectNumberSelected(attempt->inputs);
-      while (UI::AnswerAudio::IsVoPlayingOrQueued()) co_await platform::WaitForSeconds(0.1);
-      if (onComplete) onComplete(attempt->inputs);
-      co_return;
-    }
-    controller->HandleIncorrectNumberSelected(correctAnswers, attempt->inputs, nullptr);
-    if (attemptNumber < kMaxAttempts) {
-      co_await platform::WaitForSeconds(1.0);
-      continue;
-    }
-    if (controller)
-      co_await controller->HandleMaxAttemptsReached(panelRef, equationTemplate, correctAnswers, attempt->inputs,
-                                                    onComplete, false);
-  }
-}
 
 }  // namespace
 
@@ -515,7 +414,7 @@ platform::Routine Type3ComposeDecompose::HandleInputPhase(bool showEquationPanel
   };
   if (auto* input = Input()) {
     AnswerRoutine answers{playerInputController,
-                          input->StartRoutine(CollectEquationAnswers(playerInputController, correctAnswers,
+                          input->StartRoutine(RunEquationAnswerInput(playerInputController, correctAnswers,
                                                                      equationTemplate, showEquationPanel, onComplete))};
     while (!outcome->completed && roundResult == RoundResult::InProgress && Input() && answers.handle.IsRunning())
       co_await platform::WaitForNextFrame();

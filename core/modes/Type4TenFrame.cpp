@@ -4,13 +4,12 @@
 #include <charconv>
 #include <limits>
 
-#include "core/input/IEquationPanel.h"
+#include "core/modes/PanelNumberAnswer.h"
 #include "platform/base/Log.h"
 #include "platform/base/TextForms.h"
 #include "playspace/DropZone.h"
 
 using platform::Log;
-using Quorvel::Engine::UI::IEquationPanel;
 using Quorvel::Config::PlayerDifficultyLevel;
 
 namespace Quorvel::Engine::Modes {
@@ -19,13 +18,6 @@ namespace {
 
 constexpr int kMaxAttempts = 3;
 constexpr int kFrameCells = 10;
-
-// One attempt's state: its own object, so a late press only ever writes here.
-struct TenFrameAttempt {
-  std::optional<int> selected;
-  bool submitted = false;
-  bool pauseAfter = false;
-};
 
 std::string_view Trim(std::string_view s) {
   const auto first = s.find_first_not_of(" \t\r\n");
@@ -182,69 +174,30 @@ platform::Routine Type4TenFrame::HandleSingleAnswerEquation(int correctAnswer, i
     input->ShowEquationUI(equation, kMaxAttempts, false, true);
     input->ShowSingleNumberUI(correctAnswer, kMaxAttempts, false, true);
   }
-  int attempts = 0;
   bool answeredRight = false;
-  while (attempts < maxAttempts && !answeredRight) {
+  for (int attempts = 1; attempts <= maxAttempts && !answeredRight; ++attempts) {
     auto* input = Input();
     if (!input) break;  // the controller went away: the round ends with the result it holds
-    ++attempts;
-    auto attempt = std::make_shared<TenFrameAttempt>();
-    IEquationPanel* panel = input->GetEquationPanelComponent();
-    platform::Event<>* submitEvent = panel ? panel->SubmitButtonClicked() : nullptr;
-    // Without a submit button on a panel the pad's number is the answer, so the round can end.
-    const bool padSubmits = submitEvent == nullptr;
-    auto judge = [this, attempt, correctAnswer, &attempts, &answeredRight, maxAttempts] {
-      attempt->submitted = true;
-      auto* in = Input();
-      if (*attempt->selected == correctAnswer) {
+    bool pause = false;
+    auto judge = [this, correctAnswer, attempts, maxAttempts, &answeredRight, &pause](int given) {
+      UI::PlayerInputController* in = Input();
+      if (given == correctAnswer) {
         Log::Info("Type4TenFrame: Correct answer {} submitted on attempt {}", correctAnswer, attempts);
         roundResult = RoundResult::Correct;
         answeredRight = true;
         if (in) in->TriggerCorrectAnswer(correctAnswer);
         return;
       }
-      Log::Info("Type4TenFrame: Incorrect answer {} on attempt {}. Correct answer is {}", *attempt->selected, attempts,
+      Log::Info("Type4TenFrame: Incorrect answer {} on attempt {}. Correct answer is {}", given, attempts,
                 correctAnswer);
-      if (in) in->TriggerIncorrectAnswer(correctAnswer, *attempt->selected);
-      attempt->pauseAfter = attempts < maxAttempts;
+      if (in) in->TriggerIncorrectAnswer(correctAnswer, given);
+      pause = attempts < maxAttempts;
     };
-    platform::SubscriptionSet handlers;
-    handlers += input->OnSingleNumberSubmitted->Subscribe(
-        [this, attempt, equation, padSubmits, judge](int n) {
-          if (attempt->submitted) return;
-          attempt->selected = n;
-          Log::Info("Type4TenFrame: Number selected: {}", n);
-          if (auto* in = Input())
-            if (IEquationPanel* p = in->GetEquationPanelComponent())
-              p->ReplaceActiveQuestionMarkWithNumber(n, false, equation);
-          if (padSubmits) judge();
-        },
-        Life());
-    if (submitEvent) {
-      handlers += submitEvent->Subscribe(
-          [attempt, judge] {
-            if (attempt->submitted) return;
-            if (!attempt->selected) {
-              Log::Warning("Type4TenFrame: Submit button clicked but no answer has been selected yet");
-              return;
-            }
-            Log::Info("Type4TenFrame: Submit button clicked with answer: {}", *attempt->selected);
-            judge();
-          },
-          Life());
-    }
-    if (platform::Event<>* clearEvent = panel ? panel->CancelButtonClicked() : nullptr) {
-      handlers += clearEvent->Subscribe(
-          [this, attempt, equation] {
-            attempt->selected.reset();
-            if (auto* in = Input()) in->ClearEquationPanel(equation);
-            Log::Info("Type4TenFrame: Clear button clicked - equation reset to original state");
-          },
-          Life());
-    }
-    while (!attempt->submitted && Input()) co_await platform::WaitForNextFrame();
-    handlers.Clear();
-    if (attempt->pauseAfter) co_await platform::WaitForSeconds(1.0);
+    PanelNumberAnswer answer(*input, equation, "Type4TenFrame", Life(), judge);
+    while (!answer.Submitted() && Input()) co_await platform::WaitForNextFrame();
+    answer.Release();
+    if (!answer.Submitted()) break;
+    if (pause) co_await platform::WaitForSeconds(1.0);
   }
   if (!answeredRight) {
     Log::Info("Type4TenFrame: Failed to get correct answer after {} attempts", maxAttempts);

@@ -2,14 +2,13 @@
 
 #include "core/config/GameTuningConfig.h"
 #include "core/content/AddressableContent.h"
-#include "core/input/IEquationPanel.h"
+#include "core/modes/PanelNumberAnswer.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/base/Log.h"
 #include "playspace/DraggableObject.h"
 #include "playspace/DropZone.h"
 
 using platform::Log;
-using Quorvel::Engine::UI::IEquationPanel;
 using platform::Quat;
 using platform::Vec3;
 using Quorvel::Config::GameTuningConfig;
@@ -159,69 +158,32 @@ platform::Routine Type5Groups::RunPadAnswer(int attempts, bool& answeredRight) {
 }
 
 platform::Routine Type5Groups::RunPanelAnswer(int attempts, bool& answeredRight) {
-  auto* input = Input();
-  IEquationPanel* panel = input->GetEquationPanelComponent();
-  const std::string equation = round ? round->equationString : std::string();
-  auto answer = std::make_shared<GroupsAttempt>();
-  platform::Event<>* submitEvent = panel ? panel->SubmitButtonClicked() : nullptr;
-  // A panel without a submit button takes the pad's number as the answer, so the round can end.
-  const bool padSubmits = submitEvent == nullptr;
-  platform::SubscriptionSet handlers;
-  handlers += input->OnSingleNumberSubmitted->Subscribe(
-      [this, answer, equation, padSubmits](int n) {
-        if (answer->submitted) return;
-        answer->number = n;
-        DebugLog("Type5Groups: Number selected: {}", n);
-        if (auto* in = Input())
-          if (IEquationPanel* p = in->GetEquationPanelComponent()) p->ReplaceActiveQuestionMarkWithNumber(n, false, equation);
-        if (padSubmits) answer->submitted = true;
-      },
-      Life());
-  if (submitEvent) {
-    handlers += submitEvent->Subscribe(
-        [answer] {
-          if (answer->submitted) return;
-          if (answer->number < 0) {
-            Log::Warning("Type5Groups: Submit button clicked but no answer has been selected yet");
-            return;
-          }
-          DebugLog("Type5Groups: Submit button clicked with answer: {}", answer->number);
-          answer->submitted = true;
-        },
-        Life());
-  }
-  if (platform::Event<>* clearEvent = panel ? panel->CancelButtonClicked() : nullptr) {
-    handlers += clearEvent->Subscribe(
-        [this, answer, equation] {
-          answer->number = -1;
-          if (auto* in = Input()) in->ClearEquationPanel(equation);
-          DebugLog("Type5Groups: Clear button clicked - equation reset to original state");
-        },
-        Life());
-  }
-  while (!answer->submitted && Input()) co_await platform::WaitForNextFrame();
-  handlers.Clear();
-  input = Input();
-  if (!answer->submitted || !input) co_return;
-
-  if (answer->number == requiredAnswer) {
-    DebugLog("Type5Groups: Correct answer {} submitted on attempt {}", answer->number, attempts);
-    answeredRight = true;
-    roundResult = RoundResult::Correct;
-    input->TriggerCorrectAnswer(requiredAnswer);
-    co_return;
-  }
-  DebugLog("Type5Groups: Incorrect answer {} on attempt {}. Correct answer is {}", answer->number, attempts,
-           requiredAnswer);
-  input->TriggerIncorrectAnswer(requiredAnswer, answer->number);
+  bool wrong = false;
+  auto judge = [this, attempts, &answeredRight, &wrong](int given) {
+    UI::PlayerInputController* input = Input();
+    if (given == requiredAnswer) {
+      DebugLog("Type5Groups: Correct answer {} submitted on attempt {}", given, attempts);
+      answeredRight = true;
+      roundResult = RoundResult::Correct;
+      if (input) input->TriggerCorrectAnswer(requiredAnswer);
+      return;
+    }
+    DebugLog("Type5Groups: Incorrect answer {} on attempt {}. Correct answer is {}", given, attempts, requiredAnswer);
+    if (input) input->TriggerIncorrectAnswer(requiredAnswer, given);
+    wrong = true;
+    if (attempts >= kMaxAttempts) roundResult = RoundResult::Incorrect;
+  };
+  PanelNumberAnswer answer(*Input(), round ? round->equationString : std::string(), "Type5Groups", Life(), judge);
+  while (!answer.Submitted() && Input()) co_await platform::WaitForNextFrame();
+  answer.Release();
+  if (!wrong) co_return;
   if (attempts < kMaxAttempts) {
     DebugLog("Type5Groups: Incorrect answer on attempt {}. Try again!", attempts);
     co_await platform::WaitForSeconds(kRetryPause);
     co_return;
   }
-  roundResult = RoundResult::Incorrect;
   DebugLog("Type5Groups: Final attempt failed");
-  input->HideAllWithDelay();
+  if (auto* input = Input()) input->HideAllWithDelay();
 }
 
 double Type5Groups::CountingClipLength(int number) const {
