@@ -41,7 +41,9 @@ inline std::string ReadExample(const std::string& name) {
 // The round flow, every voice line as it starts, every tile press and the pad's header text
 // when an answer's sound starts.
 struct Journal {
-  explicit Journal(std::function<UI_NumberSelection*()> pad) : pad_(std::move(pad)) {
+  explicit Journal(std::function<UI_NumberSelection*()> pad,
+                   std::function<bool()> panelShown = [] { return false; })
+      : pad_(std::move(pad)), panelShown_(std::move(panelShown)) {
     subs += RoundEvents::OnRoundInit.Subscribe([this](const auto& e) { Add("RoundInit " + std::to_string(e.TotalRounds())); });
     subs += RoundEvents::OnRoundStart.Subscribe([this](const auto& e) { Add("RoundStart " + std::to_string(e.RoundIndex())); });
     subs += RoundEvents::OnRoundComplete.Subscribe([this](const auto& e) {
@@ -55,6 +57,7 @@ struct Journal {
       if (clip.Name().rfind("SfxUIAnswer", 0) != 0) return;
       UI_NumberSelection* pad = pad_();
       if (pad && pad->headerText) Add("text " + pad->headerText->Text());
+      if (panelShown_()) ++answersWithPanel;
     });
   }
   // The pad exists once the scene is loaded; its presses are journalled from then on.
@@ -98,10 +101,12 @@ struct Journal {
     std::string what;
   };
   std::vector<Entry> entries;
+  int answersWithPanel = 0;  // answer sounds heard while the equation panel was up
   platform::SubscriptionSet subs;
 
  private:
   std::function<UI_NumberSelection*()> pad_;
+  std::function<bool()> panelShown_;
 };
 
 // What one round of a sample level asks.
@@ -139,6 +144,24 @@ inline std::vector<std::string> ExpectedAnswering(const RoundAsks& asks, bool wr
     for (int n : asks.answer) out.push_back("vo Number" + std::to_string(n));
   for (int n = 1; n <= asks.countedAloudTo; ++n) out.push_back("vo Number" + std::to_string(n));
   return out;
+}
+
+inline bool DefaultContentHasTheEquationPanel() {
+  return std::ifstream(std::string(QUORVEL_SOURCE_DIR) + "/assets/Prefabs/ui/EquationPanel.prefab").good();
+}
+
+// Plays a sample level right and counts the answers given while the equation panel was up.
+inline int AnswersWithThePanelUp(const std::string& file) {
+  testsupport::HeadlessWorld game;
+  std::string error;
+  EXPECT_TRUE(game.Boot(error)) << error;
+  Journal journal(
+      [&game]() -> UI_NumberSelection* { return game.Input() ? game.Input()->GetNumberSelection() : nullptr; },
+      [&game] { return game.Input() && game.Input()->IsEquationPanelActive(); });
+  testsupport::HeadlessChild child(game);
+  EXPECT_TRUE(game.StartLevel(ReadExample(file), error)) << error;
+  EXPECT_TRUE(child.PlayLevel(kLevelBudgetSeconds, error)) << error;
+  return journal.answersWithPanel;
 }
 
 // Plays a sample level with no or three wrong answers per question and checks the round flow,

@@ -23,4 +23,9 @@ TEST(ComposeDecomposeLevelTest, AtKTheZoneCountsAreAskedOneNumberPerZone) {
   for (bool wrong : {false, true}) modelevel::PlaysToItsEnd("compose_k_market.json", rounds, wrong);
 }
 
+TEST(ComposeDecomposeLevelTest, AtKTheBlanksAreOnThePanel) {
+  if (!modelevel::DefaultContentHasTheEquationPanel()) GTEST_SKIP() << "needs the equation panel template";
+  EXPECT_EQ(modelevel::AnswersWithThePanelUp("compose_k_market.json"), 3);
+}
+
 }  // namespace

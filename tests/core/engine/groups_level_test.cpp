@@ -15,4 +15,9 @@ TEST(GroupsLevelTest, AtKTheTotalIsAskedWithoutCountingAloud) {
   for (bool wrong : {false, true}) modelevel::PlaysToItsEnd("groups_k_tubes.json", rounds, wrong);
 }
 
+TEST(GroupsLevelTest, AtKARoundWithAnEquationShowsItOnThePanel) {
+  if (!modelevel::DefaultContentHasTheEquationPanel()) GTEST_SKIP() << "needs the equation panel template";
+  EXPECT_EQ(modelevel::AnswersWithThePanelUp("groups_k_tubes.json"), 2) << "two of the three rounds have one";
+}
+
 }  // namespace

@@ -16,4 +16,9 @@ TEST(TenFrameLevelTest, AtPKTheMissingAddendIsAskedWithThreeAttempts) {
   for (bool wrong : {false, true}) modelevel::PlaysToItsEnd("tenframe_pk_market.json", rounds, wrong);
 }
 
+TEST(TenFrameLevelTest, AtPKTheEquationIsOnThePanelWhileItIsAnswered) {
+  if (!modelevel::DefaultContentHasTheEquationPanel()) GTEST_SKIP() << "needs the equation panel template";
+  EXPECT_EQ(modelevel::AnswersWithThePanelUp("tenframe_pk_market.json"), 3);
+}
+
 }  // namespace
