@@ -13,15 +13,11 @@ int ValueInZones(const std::vector<DropZone*>& zones) {
   return sum;
 }
 
-}  // namespace
-
-GroupsPlay::GroupsPlay(std::shared_ptr<const Config::RoundData> round) : target_(round ? round->targetCount : 0) {}
-
-bool GroupsPlay::WantsMore(const std::vector<DropZone*>& zones) { return ValueInZones(zones) != target_; }
-
 // Whether some of the values add up to `sum` exactly.
-static bool Reachable(const std::vector<int>& values, int sum) {
-  if (sum < 0) return false;
+bool Reachable(const std::vector<int>& values, int sum) {
+  long long total = 0;
+  for (int v : values) total += v > 0 ? v : 0;
+  if (sum < 0 || sum > total) return false;  // also keeps the table as small as the objects
   std::vector<bool> can(static_cast<std::size_t>(sum) + 1, false);
   can[0] = true;
   for (int v : values)
@@ -29,6 +25,12 @@ static bool Reachable(const std::vector<int>& values, int sum) {
       if (can[static_cast<std::size_t>(s - v)]) can[static_cast<std::size_t>(s)] = true;
   return can[static_cast<std::size_t>(sum)];
 }
+
+}  // namespace
+
+GroupsPlay::GroupsPlay(std::shared_ptr<const Config::RoundData> round) : target_(round ? round->targetCount : 0) {}
+
+bool GroupsPlay::WantsMore(const std::vector<DropZone*>& zones) { return ValueInZones(zones) != target_; }
 
 std::optional<platform::Vec3> GroupsPlay::DropPoint(const DraggableObject& item,
                                                     const std::vector<DraggableObject*>& loose,
