@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include "playspace/DraggableObject.h"
 #include "playspace/DropZone.h"
@@ -69,9 +70,10 @@ int TenFramePlay::MissingAddend(const std::string& equation, int fallback) {
   if (plus == std::string_view::npos) return fallback;
   const std::string_view a = Trim(left.substr(0, plus)), b = Trim(left.substr(plus + 1));
   int known = 0;
-  if (a == "?" && ReadInt(b, known)) return r - known;
-  if (b == "?" && ReadInt(a, known)) return r - known;
-  return fallback;
+  const bool read = (a == "?" && ReadInt(b, known)) || (b == "?" && ReadInt(a, known));
+  const long long answer = static_cast<long long>(r) - known;
+  if (!read || answer < std::numeric_limits<int>::min() || answer > std::numeric_limits<int>::max()) return fallback;
+  return static_cast<int>(answer);
 }
 
 std::vector<int> TenFramePlay::Answer(const std::vector<DropZone*>&) const {
