@@ -57,6 +57,16 @@ void BM_CountingLevel(benchmark::State& state, const char* file) {
 
 BENCHMARK_CAPTURE(BM_CountingLevel, tt_tubes, "counting_tt_tubes.json")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_CountingLevel, k_tubes, "counting_k_tubes.json")->Unit(benchmark::kMillisecond)->Iterations(3);
+// The other modes' samples through the same loop: each a three-round level of its own mode.
+BENCHMARK_CAPTURE(BM_CountingLevel, tenframe_pk_market, "tenframe_pk_market.json")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_CountingLevel, groups_ps_factory, "groups_ps_factory.json")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_CountingLevel, compose_ps_tubes, "compose_ps_tubes.json")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

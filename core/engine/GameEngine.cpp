@@ -13,6 +13,7 @@
 #include "core/modes/CountingPhaseState.h"
 #include "core/modes/GameModeCameraController.h"
 #include "core/modes/GameModeFactory.h"
+#include "core/modes/Type3ComposeDecompose.h"
 #include "host/activity/ActivityBridgeSignals.h"
 #include "host/activity/ActivityPayloadStore.h"
 #include "platform/anim/Animator.h"
@@ -133,6 +134,7 @@ platform::Routine GameEngine::RunLevel() {
   }
 
   int total = static_cast<int>(level->rounds.size());
+  Modes::Type3ComposeDecompose::ClearAllCompletedSolutions();
   RoundEvents::TriggerRoundInit(total);
   if (level->bgmGameplay)
     if (auto* audio = AudioManager::Instance()) audio->PlayBgm(level->bgmGameplay, 0.5f);

@@ -1,6 +1,9 @@
 #include "core/modes/GameModeFactory.h"
 
 #include "core/modes/Type2Counting.h"
+#include "core/modes/Type3ComposeDecompose.h"
+#include "core/modes/Type4TenFrame.h"
+#include "core/modes/Type5Groups.h"
 #include "platform/base/Log.h"
 
 using Quorvel::Config::LearningObjectiveType;
@@ -26,6 +29,12 @@ std::unique_ptr<IGameMode> CreateGameMode(LearningObjectiveType type, DropZoneLi
   switch (type) {
     case LearningObjectiveType::Counting:
       return std::make_unique<Type2Counting>(std::move(dropZones));
+    case LearningObjectiveType::ComposeDecompose:
+      return std::make_unique<Type3ComposeDecompose>(std::move(dropZones));
+    case LearningObjectiveType::TenFrame:
+      return std::make_unique<Type4TenFrame>(std::move(dropZones));
+    case LearningObjectiveType::Groups:
+      return std::make_unique<Type5Groups>(std::move(dropZones));
     default:
       break;
   }

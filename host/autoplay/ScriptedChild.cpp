@@ -70,6 +70,11 @@ ScriptedChild::ScriptedChild(platform::World& world) : world_(world) {
     required_ = round_ ? (round_->targetCount > 0 ? round_->targetCount
                                                   : std::max(1, round_->GetTotalManipulativeCount()))
                        : 1;
+    play_.reset();
+    if (auto* engine = Engine())
+      if (const auto& level = engine->CurrentLevel()) play_ = MakeRoundPlay(*level, round_, memory_);
+    attemptPresses_.clear();
+    attempts_ = 0;
     wrongIndex_ = 0;
     roundPresses_ = 0;
     roundDrags_ = 0;
@@ -81,7 +86,10 @@ ScriptedChild::ScriptedChild(platform::World& world) : world_(world) {
     counted_.clear();
     tapSubs_.clear();
   });
-  subs_ += RoundEvents::OnRoundInit.Subscribe([this](const RoundEvents::RoundInitEventArgs&) { completed_ = false; });
+  subs_ += RoundEvents::OnRoundInit.Subscribe([this](const RoundEvents::RoundInitEventArgs&) {
+    completed_ = false;
+    memory_ = LevelMemory{};
+  });
   subs_ += Quorvel::Engine::GameEngine::OnLevelCompletedSignal.Subscribe([this] { completed_ = true; });
 }
 
@@ -98,6 +106,8 @@ std::string ScriptedChild::Waiting() const {
       if (!item || item->IsInDropZone()) continue;
       const Vec3 p = item->GetTransform().Position();
       what += "; outside a zone at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
+      what += " worth " + std::to_string(item->GetNumericValue());
+      if (item->IsDragFrozen()) what += " frozen";
       if (item->IsBeingDragged()) what += " held";
     }
   return what;
@@ -163,19 +173,14 @@ bool ScriptedChild::TryAnswer() {
   if (!pad || !pad->Object().ActiveInHierarchy()) return false;
   if (pad_.Get() != pad) {
     pad_ = platform::Ref<UI_NumberSelection>(pad);
-    subs_ += pad->OnButtonClicked->Subscribe([this](int number) {
-      pressed_.push_back(number);
-      ++roundPresses_;
-      if (number == required_) answeredRight_ = true;
-      if (number != required_ && wrongIndex_ < wrongAnswers_.size()) ++wrongIndex_;
-      float delay = 1.0f;
-      if (auto tuning = Quorvel::Content::ContentRegistry::GameTuningConfig()) delay = tuning->incorrectAttemptDelay;
-      nextPressAt_ = Now() + delay + 0.5;  // the next attempt opens after the wrong answer's pause
-    });
+    subs_ += pad->OnButtonClicked->Subscribe([this](int number) { OnNumberPressed(number); });
   }
-  if (answeredRight_ || roundPresses_ >= kMaxAttempts) return true;
+  if (answeredRight_ || attempts_ >= kMaxAttempts) return true;
   if (pad->IsAnimatingButtonsIn() || pad->IsProcessingAnswer() || Now() < nextPressAt_) return true;
-  const int number = wrongIndex_ < wrongAnswers_.size() ? wrongAnswers_[wrongIndex_] : required_;
+  const std::vector<int> right = RightAnswer();
+  const std::size_t slot = std::min(attemptPresses_.size(), right.size() - 1);
+  // A wrong attempt gets its wrong number in the first slot; the other slots are right.
+  const int number = wrongIndex_ < wrongAnswers_.size() && slot == 0 ? wrongAnswers_[wrongIndex_] : right[slot];
   for (UI_NumberButton* tile : pad->GetNumberButtons()) {
     if (!tile || tile->buttonNumber != number || !tile->Object().ActiveInHierarchy()) continue;
     platform::Pointer::Scripted()->Tap(ScreenOf(tile->GetTransform().Position()));
@@ -183,6 +188,33 @@ bool ScriptedChild::TryAnswer() {
     return true;
   }
   return true;  // the tile is not up yet
+}
+
+std::vector<int> ScriptedChild::RightAnswer() const {
+  std::vector<int> answer;
+  if (auto* engine = Engine(); play_ && engine) answer = play_->Answer(engine->GetActiveDropZones());
+  if (answer.empty()) answer.push_back(required_);
+  return answer;
+}
+
+// An attempt is judged once it has a number for every blank of the answer.
+void ScriptedChild::OnNumberPressed(int number) {
+  pressed_.push_back(number);
+  ++roundPresses_;
+  attemptPresses_.push_back(number);
+  const std::vector<int> right = RightAnswer();
+  nextPressAt_ = Now() + 0.3;
+  if (attemptPresses_.size() < right.size()) return;
+  ++attempts_;
+  if (attemptPresses_ == right) {
+    answeredRight_ = true;
+  } else if (wrongIndex_ < wrongAnswers_.size()) {
+    ++wrongIndex_;
+  }
+  attemptPresses_.clear();
+  float delay = 1.0f;
+  if (auto tuning = Quorvel::Content::ContentRegistry::GameTuningConfig()) delay = tuning->incorrectAttemptDelay;
+  nextPressAt_ = Now() + std::max(delay, 1.0f) + 0.5;  // the next attempt opens after the wrong answer's pause
 }
 
 bool ScriptedChild::TryCount() {
@@ -238,14 +270,36 @@ bool ScriptedChild::TryDrag() {
   }
   if (static_cast<int>(items.size()) < round_->GetTotalManipulativeCount()) return false;
   if (Now() - spawnStableSince_ < kSpawnSettleSeconds) return false;
-  if (ValidCount() >= required_) return false;
   const auto zones = engine->GetActiveDropZones();
   if (zones.empty() || !zones.front()) return false;
   auto screenOf = [this](Vec3 p) { return ScreenOf(p); };
+  if (play_) {
+    std::vector<DraggableObject*> loose;
+    for (DraggableObject* item : items)
+      if (item && !item->IsInDropZone()) loose.push_back(item);
+    // One pushed or bounced in where it spoils the round goes back to where it came from.
+    if (DraggableObject* out = play_->TakeOut(loose, zones))
+      if (auto screen = ReachablePoint(*out, screenOf)) {
+        QueueDrag(*out, *screen, out->GetOriginalPosition());
+        return true;
+      }
+  }
+  if (play_ ? !play_->WantsMore(zones) : ValidCount() >= required_) return false;
   for (DraggableObject* item : items) {
-    if (!item || item->IsInDropZone() || item->IsBeingDragged() || item->IsBeingMovedProgrammatically()) continue;
+    if (!item || item->IsInDropZone() || item->IsBeingDragged() || item->IsBeingMovedProgrammatically() ||
+        item->IsDragFrozen())
+      continue;
     auto screen = ReachablePoint(*item, screenOf);
     if (!screen) continue;  // out of view or under another: take the next one
+    if (play_) {
+      std::vector<DraggableObject*> loose;
+      for (DraggableObject* other : items)
+        if (other && !other->IsInDropZone()) loose.push_back(other);
+      const auto to = play_->DropPoint(*item, loose, zones);
+      if (!to) continue;
+      QueueDrag(*item, *screen, *to);
+      return true;
+    }
     // Fill the zones in turn; each drop of the round a little apart from the last.
     const int n = roundDrags_;
     DropZone* zone = round_->countAcrossAllDropZones ? zones[static_cast<std::size_t>(n) % zones.size()] : zones.front();

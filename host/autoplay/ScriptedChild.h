@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/config/RoundData.h"
+#include "host/autoplay/RoundPlay.h"
 #include "platform/base/Event.h"
 #include "platform/base/Math.h"
 #include "platform/scene/Ref.h"
@@ -27,9 +28,10 @@ class PlayerInputController;
 
 namespace Quorvel::Autoplay {
 
-// Plays a running counting level the way a child does, through the scripted pointer only: it
-// reads where the objects, zones and tiles are and what the round asks, drags the needed objects
-// into the zones, taps each object while counting and presses number tiles. Acts once per frame,
+// Plays a running level the way a child does, through the scripted pointer only: it reads where
+// the objects, zones and tiles are and what the round asks, drags the needed objects into the
+// zones, taps each object while counting and presses number tiles. Counting is built in; the
+// other modes' ways of choosing objects, zones and answers are RoundPlay objects. Acts once per frame,
 // between the frames the game steps. Behind `quorvel host --autoplay` and `quorvel playthrough`.
 class ScriptedChild {
  public:
@@ -63,6 +65,8 @@ class ScriptedChild {
   void QueueWait(int frames);
   platform::Vec2 ScreenOf(platform::Vec3 world) const;
   int ValidCount() const;
+  std::vector<int> RightAnswer() const;
+  void OnNumberPressed(int number);
   Quorvel::Engine::GameEngine* Engine() const;
   Quorvel::Engine::UI::PlayerInputController* Input() const;
   void Abandon();
@@ -74,6 +78,10 @@ class ScriptedChild {
   std::deque<std::function<void()>> script_;  // one step per frame
 
   std::shared_ptr<Quorvel::Config::RoundData> round_;
+  std::unique_ptr<RoundPlay> play_;  // null: the counting play below
+  LevelMemory memory_;
+  std::vector<int> attemptPresses_;  // numbers of the attempt under way
+  int attempts_ = 0;
   int required_ = 0;
   bool completed_ = false;
   std::size_t wrongIndex_ = 0;

@@ -62,7 +62,7 @@ class ManipulativeTemplatesTest : public DraggableObjectFixture {
   std::shared_ptr<platform::Catalog> catalog;
 };
 
-TEST_F(ManipulativeTemplatesTest, LabelledManipulativesAreNamedByTheirFileAndWorthOne) {
+TEST_F(ManipulativeTemplatesTest, LabelledManipulativesAreNamedByTheirFileAndWorthOneOrTheirGroupSize) {
   const auto manipulatives = catalog->WithLabel("manipulative");
   std::vector<std::string> names;
   for (const auto* asset : manipulatives) {
@@ -73,7 +73,9 @@ TEST_F(ManipulativeTemplatesTest, LabelledManipulativesAreNamedByTheirFileAndWor
     names.push_back(root->Name());
     auto* manipulative = root->GetComponent<DraggableObject>();
     ASSERT_NE(manipulative, nullptr) << asset->key;
-    EXPECT_EQ(manipulative->GetNumericValue(), 1) << asset->key;
+    // Single objects are worth one; a group's bars are worth the units they show.
+    const int worth = root->Name() == "bar2" ? 2 : root->Name() == "bar3" ? 3 : 1;
+    EXPECT_EQ(manipulative->GetNumericValue(), worth) << asset->key;
     EXPECT_FALSE(manipulative->IsNumberObject()) << asset->key;
     EXPECT_NE(root->GetComponent<platform::Collider>(), nullptr) << asset->key;
     EXPECT_NE(root->GetComponent<platform::RigidBody>(), nullptr) << asset->key;
@@ -82,7 +84,7 @@ TEST_F(ManipulativeTemplatesTest, LabelledManipulativesAreNamedByTheirFileAndWor
     EXPECT_NE(manipulative->highlightObject->GetComponent<platform::ParticleSystem>(), nullptr) << asset->key;
     EXPECT_TRUE(manipulative->vfxOffset) << asset->key;
   }
-  for (const char* wanted : {"apple", "star", "block"})
+  for (const char* wanted : {"apple", "star", "block", "bar2", "bar3"})
     EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
 }
 
