@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 
+#include "platform/base/Event.h"
+
 namespace Quorvel::Engine::UI {
 
 // What the answer input controller asks of the equation panel on its object. The panel
@@ -31,6 +33,9 @@ class IEquationPanel {
   virtual void SetPanelToIncorrectMaterial() = 0;
   virtual void SetBlendShapeValue(float value) = 0;
   virtual void AnimateUIObjectDisappearance() = 0;
+  // The presses of the panel's submit and cancel buttons; null on a panel without them.
+  virtual platform::Event<>* SubmitButtonClicked() { return nullptr; }
+  virtual platform::Event<>* CancelButtonClicked() { return nullptr; }
 };
 
 }  // namespace Quorvel::Engine::UI

@@ -90,6 +90,8 @@ class PlayerInputController : public platform::Component {
   // --- the judged answer
   void TriggerCorrectAnswer(int answer);
   void TriggerIncorrectAnswer(int correctAnswer, int incorrectInput);
+  // The answer of a single-answer question is being revealed on the panel after the last attempt.
+  bool IsRevealingAnswer() const { return revealRoutine->IsRunning(); }
   // The same feedback for several values at once (the equation input).
   void HandleCorrectNumberSelected(std::span<const int> values);
   void HandleIncorrectNumberSelected(std::span<const int> correctAnswers, std::span<const int> givenValues,
@@ -100,6 +102,18 @@ class PlayerInputController : public platform::Component {
                                              bool hideUIOnComplete);
   platform::Routine ProvideCorrectAnswersInEquation(platform::Ref<platform::Component> panel,
                                                     std::string equationTemplate, std::vector<int> correctAnswers);
+
+  // --- several numbers for one equation
+  // Collects one number per answer on the pad, each filling the panel's active blank; the
+  // panel's submit button hands them in (without the panel the last number does) and its cancel
+  // button clears them. Judged together (two answers in either order), with the feedback above,
+  // up to maxAttempts attempts and the reveal at the limit. onComplete gets the last attempt's
+  // numbers, after a right answer or after the reveal; never when there are no answers.
+  void StartEquationNumberInput(std::vector<int> correctAnswers, std::string equationTemplate,
+                                std::function<void(const std::vector<int>&)> onComplete, int maxAttempts,
+                                bool showNumberSelection, bool showEquationPanel, bool hideUIOnComplete);
+  // Right when every input equals the answer in its place; two answers may also be swapped.
+  static bool EquationInputsMatch(std::span<const int> correctAnswers, std::span<const int> inputs);
 
   // --- hiding
   void HideAll();
@@ -123,6 +137,21 @@ class PlayerInputController : public platform::Component {
   platform::Routine HideAllWithDelayRoutine();
   IEquationPanel* PanelOf(const platform::Ref<platform::Component>& panel) const;
 
+  struct EquationInput {
+    std::vector<int> correctAnswers;
+    std::string equationTemplate;
+    std::function<void(const std::vector<int>&)> onComplete;
+    int maxAttempts = 3;
+    bool showNumberSelection = true;
+    bool showEquationPanel = true;
+    bool hideUIOnComplete = true;
+  };
+  struct EquationAttempt;
+  platform::Routine HandleEquationNumberInputInternal(EquationInput input, int currentAttempt);
+  void OnEquationNumberClicked(EquationAttempt& attempt, int number);
+  void OnEquationSubmitClicked(EquationAttempt& attempt);
+  void OnEquationClearClicked(EquationAttempt& attempt);
+
   bool isSubscribedToNumberSelection = false;
   LevelPtr _currentLevel;
   RoundPtr _currentRound;
@@ -137,6 +166,7 @@ class PlayerInputController : public platform::Component {
   // held and handed on once the blanks are back, so the wipe never takes a later answer.
   platform::Transient<platform::RoutineHandle> panelResetRoutine;
   platform::Transient<std::optional<int>> heldNumber;
+  platform::Transient<platform::RoutineHandle> revealRoutine;  // the last single answer's reveal
 };
 
 }  // namespace Quorvel::Engine::UI
