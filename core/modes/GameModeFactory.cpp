@@ -1,5 +1,6 @@
 #include "core/modes/GameModeFactory.h"
 
+#include "core/modes/Type1BasicAddSubtract.h"
 #include "core/modes/Type2Counting.h"
 #include "platform/base/Log.h"
 
@@ -20,6 +21,13 @@ const char* ModeName(LearningObjectiveType type) {
   }
 }
 
+// Objectives 2 to 6 have modes of their own; only the rest fall back to add/subtract.
+bool NamesItsOwnMode(LearningObjectiveType type) {
+  const auto value = static_cast<int>(type);
+  return value >= static_cast<int>(LearningObjectiveType::Counting) &&
+         value <= static_cast<int>(LearningObjectiveType::Fluency);
+}
+
 }  // namespace
 
 std::unique_ptr<IGameMode> CreateGameMode(LearningObjectiveType type, DropZoneListRef dropZones) {
@@ -27,10 +35,11 @@ std::unique_ptr<IGameMode> CreateGameMode(LearningObjectiveType type, DropZoneLi
     case LearningObjectiveType::Counting:
       return std::make_unique<Type2Counting>(std::move(dropZones));
     default:
+      if (!NamesItsOwnMode(type)) return std::make_unique<Type1BasicAddSubtract>(std::move(dropZones));
       break;
   }
-  platform::Log::Warning("GameEngine: Game mode {} for objective {} is not available; the round plays without one",
-                         ModeName(type), Config::ToText(type));
+  platform::Log::Error("GameEngine: Game mode {} for objective {} is not available", ModeName(type),
+                       Config::ToText(type));
   return nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "host/autoplay/ScriptedChild.h"
 
+#include "host/autoplay/AddSubtractPlay.h"
+
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -22,6 +24,9 @@
 #include "playspace/DropZone.h"
 #include "presentation/ui/UI_NumberButton.h"
 #include "presentation/ui/UI_NumberSelection.h"
+#include "presentation/ui/UI_SubmitButton.h"
+#include "core/input/IEquationPanel.h"
+#include "presentation/ui/UI_EquationPanel.h"
 #include "platform/scene/World.h"
 
 namespace Quorvel::Autoplay {
@@ -63,7 +68,8 @@ std::optional<Vec2> ReachablePoint(DraggableObject& item, const std::function<Ve
 
 }  // namespace
 
-ScriptedChild::ScriptedChild(platform::World& world) : world_(world) {
+ScriptedChild::ScriptedChild(platform::World& world)
+    : world_(world), addSubtract_(std::make_unique<AddSubtractPlay>()) {
   platform::Pointer::Current();  // the scripted source is in place before the first press
   subs_ += RoundEvents::OnRoundStart.Subscribe([this](const RoundEvents::RoundStartEventArgs& e) {
     round_ = e.RoundData();
@@ -80,6 +86,7 @@ ScriptedChild::ScriptedChild(platform::World& world) : world_(world) {
     watched_.clear();
     counted_.clear();
     tapSubs_.clear();
+    addSubtract_->Reset();
   });
   subs_ += RoundEvents::OnRoundInit.Subscribe([this](const RoundEvents::RoundInitEventArgs&) { completed_ = false; });
   subs_ += Quorvel::Engine::GameEngine::OnLevelCompletedSignal.Subscribe([this] { completed_ = true; });
@@ -141,8 +148,79 @@ void ScriptedChild::Act() {
     return;
   }
   if (!round_) return;
+  if (TryModePlay()) return;
   if (TryAnswer() || TryCount()) return;
   TryDrag();
+}
+
+// The modes whose rounds play differently from counting have their own way of playing.
+bool ScriptedChild::TryModePlay() {
+  auto* engine = Engine();
+  const auto& level = engine ? engine->CurrentLevel() : nullptr;
+  if (!level) return false;
+  const int objective = static_cast<int>(level->learningObjectiveType);
+  const bool ownMode = objective >= static_cast<int>(Quorvel::Config::LearningObjectiveType::Counting) &&
+                       objective <= static_cast<int>(Quorvel::Config::LearningObjectiveType::Fluency);
+  if (!ownMode) return addSubtract_->Act(*this);
+  return false;
+}
+
+bool ScriptedChild::SpawnsSettled() {
+  auto* engine = Engine();
+  if (!engine || !round_) return false;
+  const auto items = engine->GetSpawnedDraggableObjects();
+  if (items.size() != lastSpawnCount_) {
+    lastSpawnCount_ = items.size();
+    spawnStableSince_ = Now();
+  }
+  if (static_cast<int>(items.size()) < round_->GetTotalManipulativeCount()) return false;
+  return Now() - spawnStableSince_ >= kSpawnSettleSeconds;
+}
+
+bool ScriptedChild::DragItemTo(DraggableObject& item, Vec3 to) {
+  if (item.IsBeingDragged() || item.IsBeingMovedProgrammatically() || item.IsDragFrozen()) return false;
+  auto screenOf = [this](Vec3 p) { return ScreenOf(p); };
+  auto screen = ReachablePoint(item, screenOf);
+  if (!screen) return false;
+  QueueDrag(item, *screen, to);
+  return true;
+}
+
+Vec3 ScriptedChild::DropPointIn(const DropZone& zone, int n) const {
+  const platform::Bounds bounds = zone.GetVolumeBounds();
+  const float spread = 0.5f * std::min(bounds.Extents().x, bounds.Extents().z);
+  return bounds.center + Vec3(static_cast<float>(n % 3 - 1) * spread, 0.5f, static_cast<float>((n / 3) % 3 - 1) * spread);
+}
+
+bool ScriptedChild::PressButton(UI_SubmitButton& button) {
+  if (!button.Object().ActiveInHierarchy() || button.IsAnimating()) return false;
+  platform::Pointer::Scripted()->Tap(ScreenOf(button.GetTransform().Position()));
+  ++confirmPresses_;
+  QueueWait(10);
+  return true;
+}
+
+bool ScriptedChild::PressPanelSubmit() {
+  auto* input = Input();
+  if (!input || !input->IsEquationPanelActive()) return false;
+  auto* panel = dynamic_cast<UI_EquationPanel*>(input->GetEquationPanelComponent());
+  platform::SceneObject* submit = panel ? panel->ui_eqationSubmitButton.Get() : nullptr;
+  auto* button = submit ? submit->GetComponent<UI_SubmitButton>() : nullptr;
+  return button && PressButton(*button);
+}
+
+bool ScriptedChild::PressPadNumber(int number) {
+  auto* input = Input();
+  UI_NumberSelection* pad = input ? input->GetNumberSelection() : nullptr;
+  if (!pad || !pad->Object().ActiveInHierarchy() || pad->IsAnimatingButtonsIn() || pad->IsProcessingAnswer())
+    return false;
+  for (UI_NumberButton* tile : pad->GetNumberButtons()) {
+    if (!tile || tile->buttonNumber != number || !tile->Object().ActiveInHierarchy()) continue;
+    platform::Pointer::Scripted()->Tap(ScreenOf(tile->GetTransform().Position()));
+    QueueWait(10);
+    return true;
+  }
+  return false;
 }
 
 Vec2 ScriptedChild::ScreenOf(Vec3 world) const {
@@ -174,15 +252,9 @@ bool ScriptedChild::TryAnswer() {
     });
   }
   if (answeredRight_ || roundPresses_ >= kMaxAttempts) return true;
-  if (pad->IsAnimatingButtonsIn() || pad->IsProcessingAnswer() || Now() < nextPressAt_) return true;
-  const int number = wrongIndex_ < wrongAnswers_.size() ? wrongAnswers_[wrongIndex_] : required_;
-  for (UI_NumberButton* tile : pad->GetNumberButtons()) {
-    if (!tile || tile->buttonNumber != number || !tile->Object().ActiveInHierarchy()) continue;
-    platform::Pointer::Scripted()->Tap(ScreenOf(tile->GetTransform().Position()));
-    QueueWait(10);
-    return true;
-  }
-  return true;  // the tile is not up yet
+  if (Now() < nextPressAt_) return true;
+  PressPadNumber(wrongIndex_ < wrongAnswers_.size() ? wrongAnswers_[wrongIndex_] : required_);
+  return true;  // pressed, or the tile is not up yet
 }
 
 bool ScriptedChild::TryCount() {
@@ -231,13 +303,8 @@ int ScriptedChild::ValidCount() const {
 bool ScriptedChild::TryDrag() {
   auto* engine = Engine();
   if (!engine || DraggableObject::AreDraggableObjectsFrozen()) return false;
+  if (!SpawnsSettled()) return false;
   const auto items = engine->GetSpawnedDraggableObjects();
-  if (items.size() != lastSpawnCount_) {
-    lastSpawnCount_ = items.size();
-    spawnStableSince_ = Now();
-  }
-  if (static_cast<int>(items.size()) < round_->GetTotalManipulativeCount()) return false;
-  if (Now() - spawnStableSince_ < kSpawnSettleSeconds) return false;
   if (ValidCount() >= required_) return false;
   const auto zones = engine->GetActiveDropZones();
   if (zones.empty() || !zones.front()) return false;
@@ -249,10 +316,7 @@ bool ScriptedChild::TryDrag() {
     // Fill the zones in turn; each drop of the round a little apart from the last.
     const int n = roundDrags_;
     DropZone* zone = round_->countAcrossAllDropZones ? zones[static_cast<std::size_t>(n) % zones.size()] : zones.front();
-    const platform::Bounds bounds = zone->GetVolumeBounds();
-    const float spread = 0.5f * std::min(bounds.Extents().x, bounds.Extents().z);
-    const Vec3 offset(static_cast<float>(n % 3 - 1) * spread, 0.5f, static_cast<float>((n / 3) % 3 - 1) * spread);
-    QueueDrag(*item, *screen, bounds.center + offset);
+    QueueDrag(*item, *screen, DropPointIn(*zone, n));
     return true;
   }
   return false;

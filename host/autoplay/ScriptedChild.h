@@ -13,7 +13,9 @@
 #include "platform/scene/Ref.h"
 
 class DraggableObject;
+class DropZone;
 class UI_NumberSelection;
+class UI_SubmitButton;
 
 namespace platform {
 class World;
@@ -26,6 +28,8 @@ class PlayerInputController;
 }  // namespace Quorvel::Engine
 
 namespace Quorvel::Autoplay {
+
+class AddSubtractPlay;
 
 // Plays a running counting level the way a child does, through the scripted pointer only: it
 // reads where the objects, zones and tiles are and what the round asks, drags the needed objects
@@ -41,8 +45,10 @@ class ScriptedChild {
   ScriptedChild& operator=(const ScriptedChild&) = delete;
 
   // Numbers pressed before the right one in every round's question; after the third press of a
-  // round the child stops, as the question does.
+  // round the child stops, as the question does. Where a round asks by a confirm or a drop, as
+  // many wrong answers are given there.
   void SetWrongAnswers(std::vector<int> numbers) { wrongAnswers_ = std::move(numbers); }
+  std::size_t WrongAnswerCount() const { return wrongAnswers_.size(); }
 
   // One action: a step of a queued gesture, or the next thing the round asks for.
   void Act();
@@ -54,17 +60,36 @@ class ScriptedChild {
   const std::vector<int>& PressedNumbers() const { return pressed_; }
   int Drags() const { return drags_; }
   int Taps() const { return taps_; }
+  // Presses of the confirm button and of the equation panel's submit button, over the level.
+  int ConfirmPresses() const { return confirmPresses_; }
+
+  // --- what the modes' ways of playing share
+  const std::shared_ptr<Quorvel::Config::RoundData>& Round() const { return round_; }
+  Quorvel::Engine::GameEngine* Engine() const;
+  Quorvel::Engine::UI::PlayerInputController* Input() const;
+  // Every object of the round is there and has lain still a moment.
+  bool SpawnsSettled();
+  // Carries the item to `to` (slowly, released at rest) when the pointer can reach it.
+  bool DragItemTo(DraggableObject& item, platform::Vec3 to);
+  // A point in the zone for the round's n-th drop, each a little apart from the last.
+  platform::Vec3 DropPointIn(const DropZone& zone, int n) const;
+  int RoundDrags() const { return roundDrags_; }
+  // Taps a push button where it stands, when it is up.
+  bool PressButton(UI_SubmitButton& button);
+  // The equation panel's submit button, once the numbers are in.
+  bool PressPanelSubmit();
+  // Presses the pad's tile of that number, when it is up.
+  bool PressPadNumber(int number);
+  void QueueWait(int frames);
 
  private:
   bool TryAnswer();
   bool TryCount();
   bool TryDrag();
+  bool TryModePlay();
   void QueueDrag(DraggableObject& item, platform::Vec2 pressAt, platform::Vec3 to);
-  void QueueWait(int frames);
   platform::Vec2 ScreenOf(platform::Vec3 world) const;
   int ValidCount() const;
-  Quorvel::Engine::GameEngine* Engine() const;
-  Quorvel::Engine::UI::PlayerInputController* Input() const;
   void Abandon();
 
   platform::World& world_;
@@ -92,6 +117,8 @@ class ScriptedChild {
   int drags_ = 0;
   int roundDrags_ = 0;
   int taps_ = 0;
+  int confirmPresses_ = 0;
+  std::unique_ptr<AddSubtractPlay> addSubtract_;
 };
 
 }  // namespace Quorvel::Autoplay
