@@ -2,6 +2,7 @@
 
 #include "core/modes/Type1BasicAddSubtract.h"
 #include "core/modes/Type2Counting.h"
+#include "core/modes/Type6Fluency.h"
 #include "platform/base/Log.h"
 
 using Quorvel::Config::LearningObjectiveType;
@@ -34,6 +35,8 @@ std::unique_ptr<IGameMode> CreateGameMode(LearningObjectiveType type, DropZoneLi
   switch (type) {
     case LearningObjectiveType::Counting:
       return std::make_unique<Type2Counting>(std::move(dropZones));
+    case LearningObjectiveType::Fluency:
+      return std::make_unique<Type6Fluency>(std::move(dropZones));
     default:
       if (!NamesItsOwnMode(type)) return std::make_unique<Type1BasicAddSubtract>(std::move(dropZones));
       break;

@@ -1,6 +1,7 @@
 #include "host/autoplay/ScriptedChild.h"
 
 #include "host/autoplay/AddSubtractPlay.h"
+#include "host/autoplay/FluencyPlay.h"
 
 #include <algorithm>
 #include <limits>
@@ -69,7 +70,7 @@ std::optional<Vec2> ReachablePoint(DraggableObject& item, const std::function<Ve
 }  // namespace
 
 ScriptedChild::ScriptedChild(platform::World& world)
-    : world_(world), addSubtract_(std::make_unique<AddSubtractPlay>()) {
+    : world_(world), addSubtract_(std::make_unique<AddSubtractPlay>()), fluency_(std::make_unique<FluencyPlay>()) {
   platform::Pointer::Current();  // the scripted source is in place before the first press
   subs_ += RoundEvents::OnRoundStart.Subscribe([this](const RoundEvents::RoundStartEventArgs& e) {
     round_ = e.RoundData();
@@ -87,6 +88,7 @@ ScriptedChild::ScriptedChild(platform::World& world)
     counted_.clear();
     tapSubs_.clear();
     addSubtract_->Reset();
+    fluency_->Reset();
   });
   subs_ += RoundEvents::OnRoundInit.Subscribe([this](const RoundEvents::RoundInitEventArgs&) { completed_ = false; });
   subs_ += Quorvel::Engine::GameEngine::OnLevelCompletedSignal.Subscribe([this] { completed_ = true; });
@@ -159,6 +161,7 @@ bool ScriptedChild::TryModePlay() {
   const auto& level = engine ? engine->CurrentLevel() : nullptr;
   if (!level) return false;
   const int objective = static_cast<int>(level->learningObjectiveType);
+  if (objective == static_cast<int>(Quorvel::Config::LearningObjectiveType::Fluency)) return fluency_->Act(*this);
   const bool ownMode = objective >= static_cast<int>(Quorvel::Config::LearningObjectiveType::Counting) &&
                        objective <= static_cast<int>(Quorvel::Config::LearningObjectiveType::Fluency);
   if (!ownMode) return addSubtract_->Act(*this);

@@ -30,6 +30,7 @@ class PlayerInputController;
 namespace Quorvel::Autoplay {
 
 class AddSubtractPlay;
+class FluencyPlay;
 
 // Plays a running counting level the way a child does, through the scripted pointer only: it
 // reads where the objects, zones and tiles are and what the round asks, drags the needed objects
@@ -119,6 +120,7 @@ class ScriptedChild {
   int taps_ = 0;
   int confirmPresses_ = 0;
   std::unique_ptr<AddSubtractPlay> addSubtract_;
+  std::unique_ptr<FluencyPlay> fluency_;
 };
 
 }  // namespace Quorvel::Autoplay

@@ -62,7 +62,7 @@ class ManipulativeTemplatesTest : public DraggableObjectFixture {
   std::shared_ptr<platform::Catalog> catalog;
 };
 
-TEST_F(ManipulativeTemplatesTest, LabelledManipulativesAreNamedByTheirFileAndWorthOne) {
+TEST_F(ManipulativeTemplatesTest, LabelledManipulativesAreNamedByTheirFileAndWorthOneOrTheirNumber) {
   const auto manipulatives = catalog->WithLabel("manipulative");
   std::vector<std::string> names;
   for (const auto* asset : manipulatives) {
@@ -73,8 +73,11 @@ TEST_F(ManipulativeTemplatesTest, LabelledManipulativesAreNamedByTheirFileAndWor
     names.push_back(root->Name());
     auto* manipulative = root->GetComponent<DraggableObject>();
     ASSERT_NE(manipulative, nullptr) << asset->key;
-    EXPECT_EQ(manipulative->GetNumericValue(), 1) << asset->key;
-    EXPECT_FALSE(manipulative->IsNumberObject()) << asset->key;
+    // Number blocks are worth the number they carry; every other object counts one.
+    const std::string name = root->Name();
+    const bool numberBlock = name.rfind("number", 0) == 0;
+    EXPECT_EQ(manipulative->IsNumberObject(), numberBlock) << asset->key;
+    EXPECT_EQ(manipulative->GetNumericValue(), numberBlock ? std::stoi(name.substr(6)) : 1) << asset->key;
     EXPECT_NE(root->GetComponent<platform::Collider>(), nullptr) << asset->key;
     EXPECT_NE(root->GetComponent<platform::RigidBody>(), nullptr) << asset->key;
     ASSERT_TRUE(manipulative->highlightObject) << asset->key;
@@ -82,7 +85,7 @@ TEST_F(ManipulativeTemplatesTest, LabelledManipulativesAreNamedByTheirFileAndWor
     EXPECT_NE(manipulative->highlightObject->GetComponent<platform::ParticleSystem>(), nullptr) << asset->key;
     EXPECT_TRUE(manipulative->vfxOffset) << asset->key;
   }
-  for (const char* wanted : {"apple", "star", "block"})
+  for (const char* wanted : {"apple", "star", "block", "number0", "number7", "number10"})
     EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
 }
 

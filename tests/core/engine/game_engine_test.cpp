@@ -370,7 +370,7 @@ TEST_F(GameEngineTest, TheRealFactoryGivesEveryObjectiveOfThisBuildAMode) {
   auto& engine = MakeEngine<GameEngine>();
   EXPECT_NE(dynamic_cast<Quorvel::Engine::Modes::Type2Counting*>(engine.CreateMode(LearningObjectiveType::Counting).get()),
             nullptr);
-  for (auto type : {LearningObjectiveType::BasicAddSubtract,
+  for (auto type : {LearningObjectiveType::BasicAddSubtract, LearningObjectiveType::Fluency,
                     static_cast<LearningObjectiveType>(0), static_cast<LearningObjectiveType>(9)}) {
     SCOPED_TRACE(Quorvel::Config::ToText(type));
     EXPECT_NE(engine.CreateMode(type), nullptr);

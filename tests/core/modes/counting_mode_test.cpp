@@ -9,6 +9,7 @@
 #include "core/modes/GameModeFactory.h"
 #include "core/modes/Type1BasicAddSubtract.h"
 #include "core/modes/Type2Counting.h"
+#include "core/modes/Type6Fluency.h"
 #include "tests/core/modes/ModeTestSupport.h"
 
 using platform::LogType;
@@ -249,6 +250,9 @@ TEST_F(CountingModeTest, TheFactoryMakesEachObjectivesModeAndAddSubtractForTheRe
   testsupport::LogCapture log;
   using Quorvel::Engine::Modes::CreateGameMode;
   EXPECT_NE(dynamic_cast<Type2Counting*>(CreateGameMode(LearningObjectiveType::Counting, ZoneList()).get()), nullptr);
+  EXPECT_NE(dynamic_cast<Quorvel::Engine::Modes::Type6Fluency*>(
+                CreateGameMode(LearningObjectiveType::Fluency, ZoneList()).get()),
+            nullptr);
   // Outside 2 to 6, 0 and values no objective has included.
   for (int value : {0, 1, 7, -1, 99}) {
     SCOPED_TRACE(value);
