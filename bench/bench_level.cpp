@@ -1,6 +1,6 @@
-// A whole three-round counting level played by the scripted child on the manual clock, each
-// frame 1/60 s of game time, as fast as the machine steps it. Booting the content and the main
-// scene is left out of the figure.
+// A whole three-round level played by the scripted child on the manual clock, each frame 1/60 s
+// of game time, as fast as the machine steps it. Booting the content and the main scene is left
+// out of the figure.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -57,6 +57,17 @@ void BM_CountingLevel(benchmark::State& state, const char* file) {
 
 BENCHMARK_CAPTURE(BM_CountingLevel, tt_tubes, "counting_tt_tubes.json")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_CountingLevel, k_tubes, "counting_k_tubes.json")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The other modes' levels, the same way.
+void BM_ModeLevel(benchmark::State& state, const char* file) { BM_CountingLevel(state, file); }
+
+BENCHMARK_CAPTURE(BM_ModeLevel, addsubtract_tt_market, "addsubtract_tt_market.json")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_ModeLevel, addsubtract_pk_tubes, "addsubtract_pk_tubes.json")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_ModeLevel, fluency_k_tubes, "fluency_k_tubes.json")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
