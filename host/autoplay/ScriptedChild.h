@@ -32,10 +32,12 @@ namespace Quorvel::Autoplay {
 class AddSubtractPlay;
 class FluencyPlay;
 
-// Plays a running counting level the way a child does, through the scripted pointer only: it
-// reads where the objects, zones and tiles are and what the round asks, drags the needed objects
-// into the zones, taps each object while counting and presses number tiles. Acts once per frame,
-// between the frames the game steps. Behind `quorvel host --autoplay` and `quorvel playthrough`.
+// Plays a running level the way a child does, through the scripted pointer only: it reads where
+// the objects, zones and tiles are and what the round asks, drags the needed objects into the
+// zones, taps each object while counting, presses number tiles and push buttons. The modes that
+// play otherwise than counting have their own way of playing beside it (AddSubtractPlay,
+// FluencyPlay), which it hands the round to. Acts once per frame, between the frames the game
+// steps. Behind `quorvel host --autoplay` and `quorvel playthrough`.
 class ScriptedChild {
  public:
   // A world someone else steps (the host runtime): call Act() once before each frame. The child
