@@ -14,6 +14,7 @@
 #include "platform/fx/ParticleSystem.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/ui/UiComponents.h"
 #include "tests/playspace/DraggableObjectFixture.h"
 
 namespace playspacetest {
@@ -33,6 +34,7 @@ class ManipulativeTemplatesTest : public DraggableObjectFixture {
  protected:
   void SetUp() override {
     DraggableObjectFixture::SetUp();
+    platform::RegisterUiComponents();  // number blocks carry their number as text
     assets = fs::path(QUORVEL_SOURCE_DIR) / "assets";
     temp = fs::temp_directory_path() / ("quorvel_manipulatives_" + std::to_string(::getpid()));
     fs::remove_all(temp);
