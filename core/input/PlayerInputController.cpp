@@ -230,7 +230,7 @@ void PlayerInputController::TriggerIncorrectAnswer(int correctAnswer, int incorr
   Ref<Component> panel = *_equationPanelComponent;
   std::string templateText = equationTemplate;
   HandleIncorrectNumberSelected(correct, given, [this, panel, templateText, correct, given] {
-    *revealRoutine = StartRoutine(HandleMaxAttemptsReached(panel, templateText, correct, given, nullptr, false));
+    StartRoutine(HandleMaxAttemptsReached(panel, templateText, correct, given, nullptr, false));
   });
 }
 

@@ -90,8 +90,6 @@ class PlayerInputController : public platform::Component {
   // --- the judged answer
   void TriggerCorrectAnswer(int answer);
   void TriggerIncorrectAnswer(int correctAnswer, int incorrectInput);
-  // The answer of a single-answer question is being revealed on the panel after the last attempt.
-  bool IsRevealingAnswer() const { return revealRoutine->IsRunning(); }
   // The same feedback for several values at once (the equation input).
   void HandleCorrectNumberSelected(std::span<const int> values);
   void HandleIncorrectNumberSelected(std::span<const int> correctAnswers, std::span<const int> givenValues,
@@ -166,7 +164,6 @@ class PlayerInputController : public platform::Component {
   // held and handed on once the blanks are back, so the wipe never takes a later answer.
   platform::Transient<platform::RoutineHandle> panelResetRoutine;
   platform::Transient<std::optional<int>> heldNumber;
-  platform::Transient<platform::RoutineHandle> revealRoutine;  // the last single answer's reveal
 };
 
 }  // namespace Quorvel::Engine::UI

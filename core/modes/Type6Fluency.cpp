@@ -57,8 +57,6 @@ platform::Routine Type6Fluency::RunRound() {
     }
   }
   // The tutorial's inactivity nudge is stopped here once the tutorial is part of the game.
-  // The revealed answer stays up until it has been shown in full.
-  while (Input() && Input()->IsRevealingAnswer()) co_await platform::WaitForNextFrame();
   if (auto* input = Input()) {
     input->HideAllWithDelay();
     co_await input->WaitForPanelToHide();
