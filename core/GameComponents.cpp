@@ -10,6 +10,8 @@
 #include "presentation/audio/AudioServiceComponents.h"
 #include "presentation/camera/CameraAdjust.h"
 #include "presentation/ui/AnswerInputComponents.h"
+#include "presentation/ui/UI_EquationPanel.h"
+#include "presentation/ui/UI_HelpingHand.h"
 
 namespace Quorvel {
 
@@ -24,6 +26,8 @@ void RegisterGameComponents() {
   RegisterPlayspaceComponentsB();
   RegisterPropComponents();
   RegisterAnswerInputComponents();
+  UI_EquationPanel::Register();
+  UI_HelpingHand::Register();
   Engine::RegisterRoundEngineComponents();
 }
 

@@ -116,6 +116,7 @@ std::unique_ptr<IGameMode> GameEngine::CreateMode(LearningObjectiveType type) {
 
 platform::Routine GameEngine::RunLevel() {
   ResetActivityFlags();
+  *levelHalted = false;
   if (!Content::ContentRegistry::IsInitialized())
     co_await platform::WaitUntil([] { return Content::ContentRegistry::IsInitialized(); });
 
@@ -147,6 +148,10 @@ platform::Routine GameEngine::RunLevel() {
     }
     RoundEvents::TriggerRoundStart(i, round);
     co_await RunSingleRound(i, round);
+    if (*levelHalted) {
+      if (auto* audio = AudioManager::Instance()) audio->StopBgm();
+      co_return;
+    }
   }
 
   RoundEvents::TriggerAllRoundsComplete(total);
@@ -207,8 +212,14 @@ platform::Routine GameEngine::RunSingleRound(int roundIndex, std::shared_ptr<Rou
 
   // The mode lives in this frame: it ends with the round, or with the engine.
   std::unique_ptr<IGameMode> mode = CreateMode(level->learningObjectiveType);
-  if (mode)
-    mode->Initialize(std::make_shared<LevelContext>(level, roundRoot, mainCamera, GetVisibleFloorArea()), round);
+  if (!mode) {
+    // A round nobody can play must not count as played: the level stops here, unreported.
+    Log::Error("GameEngine: No game mode for objective {}; the level stops without completing",
+               Config::ToText(level->learningObjectiveType));
+    *levelHalted = true;
+    co_return;
+  }
+  mode->Initialize(std::make_shared<LevelContext>(level, roundRoot, mainCamera, GetVisibleFloorArea()), round);
 
   if (auto* hint = subtractModeSpecialCaseController.Get())
     hint->SetActive(round->basicOperationMode == BasicOperationMode::Subtract);
@@ -220,9 +231,9 @@ platform::Routine GameEngine::RunSingleRound(int roundIndex, std::shared_ptr<Rou
 
   if (round->introVoClip) StartRoutine(PlayIntroVoAfterDelay(round->introVoClip));
 
-  if (mode) co_await mode->RunRound();
+  co_await mode->RunRound();
 
-  RoundResult result = mode ? mode->GetRoundResult() : RoundResult::InProgress;
+  RoundResult result = mode->GetRoundResult();
   RoundEvents::TriggerRoundComplete(roundIndex, result, round);
   if (auto* hint = subtractModeSpecialCaseController.Get()) hint->SetActive(false);
   content = Content::AddressableContent::Audio;
@@ -241,7 +252,7 @@ platform::Routine GameEngine::RunSingleRound(int roundIndex, std::shared_ptr<Rou
   co_await platform::WaitForSeconds(Tuning().poofDelay);
   co_await platform::WaitForSeconds(Tuning().roundCompletionDelay);
 
-  if (mode) mode->Cleanup();
+  mode->Cleanup();
   CleanupRound();
 }
 

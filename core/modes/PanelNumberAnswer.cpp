@@ -1,6 +1,6 @@
 #include "core/modes/PanelNumberAnswer.h"
 
-#include "core/input/IEquationPanel.h"
+#include "presentation/ui/IEquationPanel.h"
 #include "platform/base/Log.h"
 
 using platform::Log;

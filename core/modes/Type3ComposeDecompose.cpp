@@ -4,7 +4,6 @@
 #include <numeric>
 
 #include "core/config/GameTuningConfig.h"
-#include "core/modes/EquationAnswerInput.h"
 #include "platform/anim/Tweens.h"
 #include "platform/base/Log.h"
 #include "platform/base/TextForms.h"
@@ -71,6 +70,8 @@ struct AnswerRoutine {
     if (auto* c = controller.Get(); c && handle.IsRunning()) c->StopRoutine(handle);
   }
 };
+
+constexpr int kAttempts = 3;  // the equation's attempts before the answer is shown
 
 // The answer of the input phase, shared with the completion callback.
 struct InputOutcome {
@@ -413,9 +414,10 @@ platform::Routine Type3ComposeDecompose::HandleInputPhase(bool showEquationPanel
     outcome->completed = true;
   };
   if (auto* input = Input()) {
+    // Three attempts, then the reveal; the mode hides the inputs itself once the camera is back.
     AnswerRoutine answers{playerInputController,
-                          input->StartRoutine(RunEquationAnswerInput(playerInputController, correctAnswers,
-                                                                     equationTemplate, showEquationPanel, onComplete))};
+                          input->StartEquationNumberInput(correctAnswers, equationTemplate, onComplete, kAttempts,
+                                                          true, showEquationPanel, false)};
     while (!outcome->completed && roundResult == RoundResult::InProgress && Input() && answers.handle.IsRunning())
       co_await platform::WaitForNextFrame();
   }

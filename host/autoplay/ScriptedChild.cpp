@@ -21,7 +21,9 @@
 #include "playspace/DraggableObject.h"
 #include "playspace/DropZone.h"
 #include "presentation/ui/UI_NumberButton.h"
+#include "presentation/ui/UI_EquationPanel.h"
 #include "presentation/ui/UI_NumberSelection.h"
+#include "presentation/ui/UI_SubmitButton.h"
 #include "platform/scene/World.h"
 
 namespace Quorvel::Autoplay {
@@ -38,6 +40,7 @@ constexpr int kSettleFrames = 60;
 constexpr double kSpawnSettleSeconds = 0.75;
 constexpr int kCameraStillFramesBeforeTap = 3;
 constexpr int kMaxAttempts = 3;  // the question's attempts
+constexpr double kPanelResetSeconds = 2.5;
 
 double Now() { return platform::Time::GameTime(); }
 
@@ -151,6 +154,7 @@ void ScriptedChild::Act() {
     return;
   }
   if (!round_) return;
+  if (play_ && play_->Act(*this)) return;
   if (TryAnswer() || TryCount()) return;
   TryDrag();
 }
@@ -176,18 +180,25 @@ bool ScriptedChild::TryAnswer() {
     subs_ += pad->OnButtonClicked->Subscribe([this](int number) { OnNumberPressed(number); });
   }
   if (answeredRight_ || attempts_ >= kMaxAttempts) return true;
-  if (pad->IsAnimatingButtonsIn() || pad->IsProcessingAnswer() || Now() < nextPressAt_) return true;
+  if (Now() < nextPressAt_) return true;
   const std::vector<int> right = RightAnswer();
-  const std::size_t slot = std::min(attemptPresses_.size(), right.size() - 1);
-  // A wrong attempt gets its wrong number in the first slot; the other slots are right.
-  const int number = wrongIndex_ < wrongAnswers_.size() && slot == 0 ? wrongAnswers_[wrongIndex_] : right[slot];
-  for (UI_NumberButton* tile : pad->GetNumberButtons()) {
-    if (!tile || tile->buttonNumber != number || !tile->Object().ActiveInHierarchy()) continue;
-    platform::Pointer::Scripted()->Tap(ScreenOf(tile->GetTransform().Position()));
-    QueueWait(10);
-    return true;
+  // On the panel, as a child watches it: an attempt starts once its blanks show, and is handed
+  // in with the submit button once the numbers stand in them.
+  if (PanelSubmitButton()) {
+    const int blanks = input->GetEquationPanelComponent()->GetQuestionMarkCount();
+    if (attemptPresses_.empty() && blanks == 0) return true;
+    if (attemptPresses_.size() >= right.size()) {
+      if (blanks == 0 && PressPanelSubmit()) {
+        EndAttempt();
+        nextPressAt_ += kPanelResetSeconds;  // a wrong answer's blanks come back a while after it
+      }
+      return true;
+    }
   }
-  return true;  // the tile is not up yet
+  // A wrong attempt gets its wrong number in the first slot; the other slots are right.
+  const std::size_t slot = attemptPresses_.size();
+  PressPadNumber(wrongIndex_ < wrongAnswers_.size() && slot == 0 ? wrongAnswers_[wrongIndex_] : right[slot]);
+  return true;  // pressed, or the tile is not up yet
 }
 
 std::vector<int> ScriptedChild::RightAnswer() const {
@@ -197,16 +208,20 @@ std::vector<int> ScriptedChild::RightAnswer() const {
   return answer;
 }
 
-// An attempt is judged once it has a number for every blank of the answer.
+// An attempt is judged once it has a number for every blank of the answer, and, where the
+// equation panel is up with a submit button, once that is pressed.
 void ScriptedChild::OnNumberPressed(int number) {
   pressed_.push_back(number);
   ++roundPresses_;
   attemptPresses_.push_back(number);
-  const std::vector<int> right = RightAnswer();
   nextPressAt_ = Now() + 0.3;
-  if (attemptPresses_.size() < right.size()) return;
+  if (attemptPresses_.size() < RightAnswer().size() || PanelSubmitButton()) return;
+  EndAttempt();
+}
+
+void ScriptedChild::EndAttempt() {
   ++attempts_;
-  if (attemptPresses_ == right) {
+  if (attemptPresses_ == RightAnswer()) {
     answeredRight_ = true;
   } else if (wrongIndex_ < wrongAnswers_.size()) {
     ++wrongIndex_;
@@ -215,6 +230,62 @@ void ScriptedChild::OnNumberPressed(int number) {
   float delay = 1.0f;
   if (auto tuning = Quorvel::Content::ContentRegistry::GameTuningConfig()) delay = tuning->incorrectAttemptDelay;
   nextPressAt_ = Now() + std::max(delay, 1.0f) + 0.5;  // the next attempt opens after the wrong answer's pause
+}
+
+UI_SubmitButton* ScriptedChild::PanelSubmitButton() const {
+  auto* input = Input();
+  if (!input || !input->IsEquationPanelActive()) return nullptr;
+  auto* panel = dynamic_cast<UI_EquationPanel*>(input->GetEquationPanelComponent());
+  platform::SceneObject* submit = panel ? panel->ui_eqationSubmitButton.Get() : nullptr;
+  return submit ? submit->GetComponent<UI_SubmitButton>() : nullptr;
+}
+
+bool ScriptedChild::PressPanelSubmit() {
+  UI_SubmitButton* button = PanelSubmitButton();
+  return button && PressButton(*button);
+}
+
+bool ScriptedChild::PressButton(UI_SubmitButton& button) {
+  if (!button.Object().ActiveInHierarchy() || button.IsAnimating()) return false;
+  platform::Pointer::Scripted()->Tap(ScreenOf(button.GetTransform().Position()));
+  ++confirmPresses_;
+  QueueWait(10);
+  return true;
+}
+
+bool ScriptedChild::PressPadNumber(int number) {
+  auto* input = Input();
+  UI_NumberSelection* pad = input ? input->GetNumberSelection() : nullptr;
+  if (!pad || !pad->Object().ActiveInHierarchy() || pad->IsAnimatingButtonsIn() || pad->IsProcessingAnswer())
+    return false;
+  for (UI_NumberButton* tile : pad->GetNumberButtons()) {
+    if (!tile || tile->buttonNumber != number || !tile->Object().ActiveInHierarchy()) continue;
+    platform::Pointer::Scripted()->Tap(ScreenOf(tile->GetTransform().Position()));
+    QueueWait(10);
+    return true;
+  }
+  return false;
+}
+
+bool ScriptedChild::SpawnsSettled() {
+  auto* engine = Engine();
+  if (!engine || !round_) return false;
+  const auto items = engine->GetSpawnedDraggableObjects();
+  if (items.size() != lastSpawnCount_) {
+    lastSpawnCount_ = items.size();
+    spawnStableSince_ = Now();
+  }
+  if (static_cast<int>(items.size()) < round_->GetTotalManipulativeCount()) return false;
+  return Now() - spawnStableSince_ >= kSpawnSettleSeconds;
+}
+
+bool ScriptedChild::DragItemTo(DraggableObject& item, Vec3 to) {
+  if (item.IsBeingDragged() || item.IsBeingMovedProgrammatically() || item.IsDragFrozen()) return false;
+  auto screenOf = [this](Vec3 p) { return ScreenOf(p); };
+  auto screen = ReachablePoint(item, screenOf);
+  if (!screen) return false;
+  QueueDrag(item, *screen, to);
+  return true;
 }
 
 bool ScriptedChild::TryCount() {
@@ -262,14 +333,8 @@ int ScriptedChild::ValidCount() const {
 
 bool ScriptedChild::TryDrag() {
   auto* engine = Engine();
-  if (!engine || DraggableObject::AreDraggableObjectsFrozen()) return false;
+  if (!engine || DraggableObject::AreDraggableObjectsFrozen() || !SpawnsSettled()) return false;
   const auto items = engine->GetSpawnedDraggableObjects();
-  if (items.size() != lastSpawnCount_) {
-    lastSpawnCount_ = items.size();
-    spawnStableSince_ = Now();
-  }
-  if (static_cast<int>(items.size()) < round_->GetTotalManipulativeCount()) return false;
-  if (Now() - spawnStableSince_ < kSpawnSettleSeconds) return false;
   const auto zones = engine->GetActiveDropZones();
   if (zones.empty() || !zones.front()) return false;
   auto screenOf = [this](Vec3 p) { return ScreenOf(p); };
@@ -303,10 +368,7 @@ bool ScriptedChild::TryDrag() {
     // Fill the zones in turn; each drop of the round a little apart from the last.
     const int n = roundDrags_;
     DropZone* zone = round_->countAcrossAllDropZones ? zones[static_cast<std::size_t>(n) % zones.size()] : zones.front();
-    const platform::Bounds bounds = zone->GetVolumeBounds();
-    const float spread = 0.5f * std::min(bounds.Extents().x, bounds.Extents().z);
-    const Vec3 offset(static_cast<float>(n % 3 - 1) * spread, 0.5f, static_cast<float>((n / 3) % 3 - 1) * spread);
-    QueueDrag(*item, *screen, bounds.center + offset);
+    QueueDrag(*item, *screen, DropPointIn(*zone, n));
     return true;
   }
   return false;

@@ -1,12 +1,13 @@
 #pragma once
 
-// Sample levels of the ten-frame, groups and compose/decompose modes played to their end by the
-// scripted child in the main scene with the packed default content, and what the rest of the
-// game heard meanwhile.
+// Sample levels of the game modes played to their end by the scripted child in the main scene
+// with the packed default content, and what the rest of the game heard and showed meanwhile:
+// the round flow, the voice lines, the answer inputs that stood on screen.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,8 +17,11 @@
 #include "core/input/PlayerInputController.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/base/Time.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/ui/TextMesh.h"
 #include "presentation/audio/AudioManager.h"
+#include "presentation/ui/UI_EquationPanel.h"
 #include "presentation/ui/UI_NumberSelection.h"
 #include "tests/support/HeadlessChild.h"
 #include "tests/support/HeadlessWorld.h"
@@ -39,9 +43,9 @@ inline std::string ReadExample(const std::string& name) {
 }
 
 // The round flow, every voice line as it starts, every tile press and the pad's header text
-// when an answer's sound starts.
+// when an answer's sound starts, and the answer events over the level.
 struct Journal {
-  explicit Journal(std::function<UI_NumberSelection*()> pad,
+  explicit Journal(std::function<UI_NumberSelection*()> pad = [] { return nullptr; },
                    std::function<bool()> panelShown = [] { return false; })
       : pad_(std::move(pad)), panelShown_(std::move(panelShown)) {
     subs += RoundEvents::OnRoundInit.Subscribe([this](const auto& e) { Add("RoundInit " + std::to_string(e.TotalRounds())); });
@@ -51,6 +55,9 @@ struct Journal {
     });
     subs += RoundEvents::OnAllRoundsComplete.Subscribe(
         [this](const auto& e) { Add("AllRoundsComplete " + std::to_string(e.TotalRounds())); });
+    subs += RoundEvents::OnCorrectAnswer.Subscribe([this](const auto&) { ++correct; });
+    subs += RoundEvents::OnIncorrectAnswer.Subscribe([this](const auto&) { ++incorrect; });
+    subs += RoundEvents::OnNumberInputShown.Subscribe([this](const auto&) { ++padShown; });
     subs += GameEngine::OnLevelCompletedSignal.Subscribe([this] { Add("Completed"); });
     subs += AudioManager::OnVoStarted.Subscribe([this](const platform::AudioClip& clip, float) {
       Add("vo " + clip.Name());
@@ -90,6 +97,24 @@ struct Journal {
     for (std::size_t i = first; i < end; ++i) out.push_back(entries[i].what);
     return out;
   }
+  // The voice lines of round r that belong to the answers: from the first answer sound on, up to
+  // the round's closing line; the drops' running totals left out.
+  std::vector<std::string> AnswerVoices(int r) const {
+    std::vector<std::string> out;
+    bool inRound = false, answering = false;
+    for (const auto& e : entries) {
+      if (e.what == "RoundStart " + std::to_string(r)) inRound = true;
+      if (!inRound || e.what.rfind("vo ", 0) != 0) continue;
+      const std::string voice = e.what.substr(3);
+      if (voice == "RoundComplete") break;
+      if (voice.rfind("SfxUIAnswer", 0) == 0) answering = true;
+      // A number is a drop's running total, unless it counts the answer aloud after "the answer is".
+      const bool countsAloud = !out.empty() && (out.back() == "AnswerIs" || out.back().rfind("Number", 0) == 0);
+      if (voice.rfind("Number", 0) == 0 && !countsAloud) continue;
+      if (answering) out.push_back(voice);
+    }
+    return out;
+  }
   std::string Dump() const {
     std::string out;
     for (const auto& e : entries) out += std::to_string(e.at) + " " + e.what + "\n";
@@ -102,12 +127,59 @@ struct Journal {
   };
   std::vector<Entry> entries;
   int answersWithPanel = 0;  // answer sounds heard while the equation panel was up
+  int correct = 0, incorrect = 0, padShown = 0;
   platform::SubscriptionSet subs;
 
  private:
   std::function<UI_NumberSelection*()> pad_;
   std::function<bool()> panelShown_;
 };
+
+// Which answer inputs stood on screen at any frame of the level, and the equations the panel
+// showed. Lives in the main scene's world, so it sees every frame the game plays.
+class InputWatcher : public platform::Component {
+  QV_COMPONENT(InputWatcher)
+ public:
+  bool confirmUp = false, panelUp = false, panelButtonsUp = false;
+  std::set<std::string> equations;  // every text the panel stood with
+  void OnUpdate() override {
+    auto* input = GetWorld()->FindFirst<Quorvel::Engine::UI::PlayerInputController>();
+    if (!input) return;
+    if (input->ConfirmButton() && input->ConfirmButton()->Object().ActiveInHierarchy()) confirmUp = true;
+    if (!input->IsEquationPanelActive()) return;
+    panelUp = true;
+    if (auto* panel = dynamic_cast<UI_EquationPanel*>(input->GetEquationPanelComponent())) {
+      equations.insert(panel->equationString);
+      if (panel->ui_eqationSubmitButton && panel->ui_eqationSubmitButton->ActiveInHierarchy()) panelButtonsUp = true;
+    }
+  }
+};
+
+inline InputWatcher& Watch(testsupport::HeadlessWorld& game) {
+  return game.World().CreateObject("InputWatcher").AddComponent<InputWatcher>();
+}
+
+// Warnings and errors of a played level.
+inline std::vector<std::string> Complaints(const testsupport::LogCapture& log) {
+  std::vector<std::string> out;
+  for (const auto& line : log.lines)
+    if (line.type == platform::LogType::Warning || line.type == platform::LogType::Error ||
+        line.type == platform::LogType::Exception || line.type == platform::LogType::Assert)
+      out.push_back(line.text);
+  return out;
+}
+
+// The round flow of a level whose rounds end with these results, as Journal::Events gives it.
+inline std::vector<std::string> LevelEvents(const std::vector<std::string>& results) {
+  std::vector<std::string> out{"RoundInit " + std::to_string(results.size())};
+  for (std::size_t r = 0; r < results.size(); ++r) {
+    out.push_back("RoundStart " + std::to_string(r));
+    out.push_back("RoundComplete " + std::to_string(r) + " " + results[r]);
+  }
+  out.push_back("AllRoundsComplete " + std::to_string(results.size()));
+  out.push_back("Completed");
+  return out;
+}
 
 // What one round of a sample level asks.
 struct RoundAsks {
@@ -146,10 +218,6 @@ inline std::vector<std::string> ExpectedAnswering(const RoundAsks& asks, bool wr
   return out;
 }
 
-inline bool DefaultContentHasTheEquationPanel() {
-  return std::ifstream(std::string(QUORVEL_SOURCE_DIR) + "/assets/Prefabs/ui/EquationPanel.prefab").good();
-}
-
 // Plays a sample level right and counts the answers given while the equation panel was up.
 inline int AnswersWithThePanelUp(const std::string& file) {
   testsupport::HeadlessWorld game;
@@ -184,15 +252,9 @@ inline void PlaysToItsEnd(const std::string& file, const std::vector<RoundAsks>&
   ASSERT_TRUE(child.PlayLevel(kLevelBudgetSeconds, error)) << error;
   SCOPED_TRACE(journal.Dump());
 
-  std::vector<std::string> expected{"RoundInit " + std::to_string(rounds.size())};
-  for (std::size_t r = 0; r < rounds.size(); ++r) {
-    const bool incorrect = wrong && !rounds[r].answer.empty();
-    expected.push_back("RoundStart " + std::to_string(r));
-    expected.push_back("RoundComplete " + std::to_string(r) + (incorrect ? " Incorrect" : " Correct"));
-  }
-  expected.push_back("AllRoundsComplete " + std::to_string(rounds.size()));
-  expected.push_back("Completed");
-  ASSERT_EQ(journal.Events(), expected);
+  std::vector<std::string> results;
+  for (const auto& asks : rounds) results.push_back(wrong && !asks.answer.empty() ? "Incorrect" : "Correct");
+  ASSERT_EQ(journal.Events(), LevelEvents(results));
 
   for (std::size_t r = 0; r < rounds.size(); ++r) {
     SCOPED_TRACE("round " + std::to_string(r));

@@ -24,7 +24,6 @@ TEST(ComposeDecomposeLevelTest, AtKTheZoneCountsAreAskedOneNumberPerZone) {
 }
 
 TEST(ComposeDecomposeLevelTest, AtKTheBlanksAreOnThePanel) {
-  if (!modelevel::DefaultContentHasTheEquationPanel()) GTEST_SKIP() << "needs the equation panel template";
   EXPECT_EQ(modelevel::AnswersWithThePanelUp("compose_k_market.json"), 3);
 }
 

@@ -16,7 +16,6 @@ TEST(GroupsLevelTest, AtKTheTotalIsAskedWithoutCountingAloud) {
 }
 
 TEST(GroupsLevelTest, AtKARoundWithAnEquationShowsItOnThePanel) {
-  if (!modelevel::DefaultContentHasTheEquationPanel()) GTEST_SKIP() << "needs the equation panel template";
   EXPECT_EQ(modelevel::AnswersWithThePanelUp("groups_k_tubes.json"), 2) << "two of the three rounds have one";
 }
 

@@ -17,7 +17,6 @@ TEST(TenFrameLevelTest, AtPKTheMissingAddendIsAskedWithThreeAttempts) {
 }
 
 TEST(TenFrameLevelTest, AtPKTheEquationIsOnThePanelWhileItIsAnswered) {
-  if (!modelevel::DefaultContentHasTheEquationPanel()) GTEST_SKIP() << "needs the equation panel template";
   EXPECT_EQ(modelevel::AnswersWithThePanelUp("tenframe_pk_market.json"), 3);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/input/IEquationPanel.h"
+#include "presentation/ui/IEquationPanel.h"
 #include "platform/base/Event.h"
 #include "platform/scene/Component.h"
 
