@@ -8,6 +8,7 @@
 #include "core/modes/Type3ComposeDecompose.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/base/Time.h"
+#include "presentation/ui/UI_NumberSelection.h"
 #include "tests/core/modes/FakeEquationPanel.h"
 #include "tests/core/modes/ModeTestSupport.h"
 
@@ -49,6 +50,8 @@ class ComposeDecomposeModeTest : public modetest::ModeFixture {
 
   PlayerInputController& AddInput(bool withPanel) {
     auto& input = world->CreateObject("Input").AddComponent<PlayerInputController>();
+    pad = &world->CreateObject("Pad").AddComponent<UI_NumberSelection>();
+    input.numberSelection = pad;
     if (withPanel) {
       auto& panelObject = world->CreateObject("EquationPanel");
       panel = &panelObject.AddComponent<modetest::FakeEquationPanel>();
@@ -81,10 +84,14 @@ class ComposeDecomposeModeTest : public modetest::ModeFixture {
   void Settle(int frames = 1500) {
     for (int i = 0; i < frames && run.IsRunning(); ++i) Step();
   }
-  bool UntilAsked(PlayerInputController& input) {
+  // The equation input listens to the pad once the numbers are asked.
+  bool UntilAsked(PlayerInputController&) {
     Step();
-    return StepUntil([&] { return input.OnSingleNumberSubmitted->ListenerCount() > 0; }, 900);
+    if (!StepUntil([&] { return pad->OnButtonClicked->ListenerCount() > 0; }, 900)) return false;
+    for (int i = 0; i < 90; ++i) Step();  // past the first blank's mark and a wrong answer's pause
+    return true;
   }
+  void Press(int n) { pad->OnButtonClicked->Raise(n); }
   int InZones() const { return left->GetDroppedItemCount() + right->GetDroppedItemCount(); }
 
   std::shared_ptr<RoundData> round;
@@ -93,6 +100,7 @@ class ComposeDecomposeModeTest : public modetest::ModeFixture {
   DropZone* left = nullptr;
   DropZone* right = nullptr;
   modetest::FakeEquationPanel* panel = nullptr;
+  UI_NumberSelection* pad = nullptr;
 };
 
 TEST_F(ComposeDecomposeModeTest, SolutionKeysKeepZoneOrderAndTwoAnswersMayBeSwapped) {
@@ -232,7 +240,7 @@ TEST_F(ComposeDecomposeModeTest, AtPSTheAnswerIsTheShareWhateverTheSplit) {
     for (int n : c.answers) {
       ASSERT_TRUE(UntilAsked(input));
       const int judged = input.NumAttempts();
-      input.InvokeSingleNumber(n);
+      Press(n);
       ASSERT_TRUE(StepUntil([&] { return input.NumAttempts() > judged; }, 60));
     }
     Settle();
@@ -265,10 +273,10 @@ TEST_F(ComposeDecomposeModeTest, AtKTheZoneCountsFillTheBlanksInEitherOrder) {
     ASSERT_TRUE(UntilAsked(input));
     EXPECT_EQ(panel->text, "? + ? = 5");
     if (c.moveOneOut) right->RemoveDroppedItem(items.back());
-    input.InvokeSingleNumber(c.numbers[0]);
+    Press(c.numbers[0]);
     panel->PressSubmit();
     EXPECT_TRUE(log.Contains("Submit clicked but not all inputs collected yet")) << "one blank is still open";
-    input.InvokeSingleNumber(c.numbers[1]);
+    Press(c.numbers[1]);
     EXPECT_EQ(panel->text, std::to_string(c.numbers[0]) + " + " + std::to_string(c.numbers[1]) + " = 5");
     panel->PressSubmit();
     Settle();
