@@ -1,6 +1,6 @@
-// A whole three-round counting level played by the scripted child on the manual clock, each
-// frame 1/60 s of game time, as fast as the machine steps it. Booting the content and the main
-// scene is left out of the figure.
+// A whole three-round level played by the scripted child on the manual clock, each frame 1/60 s
+// of game time, as fast as the machine steps it. Booting the content and the main scene is left
+// out of the figure.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -23,7 +23,7 @@ std::string ReadExample(const std::string& name) {
   return text.str();
 }
 
-void BM_CountingLevel(benchmark::State& state, const char* file) {
+void BM_Level(benchmark::State& state, const char* file) {
   platform::MarkMainThread();
   platform::Log::SetConsoleOutput(false);
   const std::string document = ReadExample(file);
@@ -55,8 +55,24 @@ void BM_CountingLevel(benchmark::State& state, const char* file) {
   state.counters["frames"] = gameSeconds * 60.0;
 }
 
-BENCHMARK_CAPTURE(BM_CountingLevel, tt_tubes, "counting_tt_tubes.json")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_CountingLevel, k_tubes, "counting_k_tubes.json")->Unit(benchmark::kMillisecond)->Iterations(3);
+// One sample level of each mode, counting at two difficulties.
+BENCHMARK_CAPTURE(BM_Level, counting_tt_tubes, "counting_tt_tubes.json")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Level, counting_k_tubes, "counting_k_tubes.json")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Level, addsubtract_tt_market, "addsubtract_tt_market.json")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Level, addsubtract_pk_tubes, "addsubtract_pk_tubes.json")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Level, fluency_k_tubes, "fluency_k_tubes.json")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Level, tenframe_pk_market, "tenframe_pk_market.json")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Level, groups_ps_factory, "groups_ps_factory.json")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Level, compose_ps_tubes, "compose_ps_tubes.json")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Level, compose_k_market, "compose_k_market.json")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "core/modes/CountingPhaseState.h"
 #include "core/modes/GameModeCameraController.h"
 #include "core/modes/GameModeFactory.h"
+#include "core/modes/Type3ComposeDecompose.h"
 #include "host/activity/ActivityBridgeSignals.h"
 #include "host/activity/ActivityPayloadStore.h"
 #include "platform/anim/Animator.h"
@@ -127,6 +128,7 @@ std::unique_ptr<IGameMode> GameEngine::CreateMode(LearningObjectiveType type) {
 
 platform::Routine GameEngine::RunLevel() {
   ResetActivityFlags();
+  *levelHalted = false;
   if (!Content::ContentRegistry::IsInitialized())
     co_await platform::WaitUntil([] { return Content::ContentRegistry::IsInitialized(); });
 
@@ -145,6 +147,7 @@ platform::Routine GameEngine::RunLevel() {
   }
 
   int total = static_cast<int>(level->rounds.size());
+  Modes::Type3ComposeDecompose::ClearAllCompletedSolutions();
   RoundEvents::TriggerRoundInit(total);
   if (level->bgmGameplay)
     if (auto* audio = AudioManager::Instance()) audio->PlayBgm(level->bgmGameplay, 0.5f);
@@ -157,6 +160,10 @@ platform::Routine GameEngine::RunLevel() {
     }
     RoundEvents::TriggerRoundStart(i, round);
     co_await RunSingleRound(i, round);
+    if (*levelHalted) {
+      if (auto* audio = AudioManager::Instance()) audio->StopBgm();
+      co_return;
+    }
   }
 
   RoundEvents::TriggerAllRoundsComplete(total);
@@ -219,8 +226,14 @@ platform::Routine GameEngine::RunSingleRound(int roundIndex, std::shared_ptr<Rou
 
   // The mode lives in this frame: it ends with the round, or with the engine.
   std::unique_ptr<IGameMode> mode = CreateMode(level->learningObjectiveType);
-  if (mode)
-    mode->Initialize(std::make_shared<LevelContext>(level, roundRoot, mainCamera, GetVisibleFloorArea()), round);
+  if (!mode) {
+    // A round nobody can play must not count as played: the level stops here, unreported.
+    Log::Error("GameEngine: No game mode for objective {}; the level stops without completing",
+               Config::ToText(level->learningObjectiveType));
+    *levelHalted = true;
+    co_return;
+  }
+  mode->Initialize(std::make_shared<LevelContext>(level, roundRoot, mainCamera, GetVisibleFloorArea()), round);
 
   if (auto* hint = subtractModeSpecialCaseController.Get())
     hint->SetActive(round->basicOperationMode == BasicOperationMode::Subtract);
@@ -232,9 +245,9 @@ platform::Routine GameEngine::RunSingleRound(int roundIndex, std::shared_ptr<Rou
 
   if (round->introVoClip) StartRoutine(PlayIntroVoAfterDelay(round->introVoClip));
 
-  if (mode) co_await mode->RunRound();
+  co_await mode->RunRound();
 
-  RoundResult result = mode ? mode->GetRoundResult() : RoundResult::InProgress;
+  RoundResult result = mode->GetRoundResult();
   RoundEvents::TriggerRoundComplete(roundIndex, result, round);
   if (auto* hint = subtractModeSpecialCaseController.Get()) hint->SetActive(false);
   content = Content::AddressableContent::Audio;
@@ -253,7 +266,7 @@ platform::Routine GameEngine::RunSingleRound(int roundIndex, std::shared_ptr<Rou
   co_await platform::WaitForSeconds(Tuning().poofDelay);
   co_await platform::WaitForSeconds(Tuning().roundCompletionDelay);
 
-  if (mode) mode->Cleanup();
+  mode->Cleanup();
   CleanupRound();
 }
 

@@ -49,7 +49,8 @@ class GameEngine : public RoundSetup {
   platform::Routine RunSingleRound(int roundIndex, std::shared_ptr<Config::RoundData> round);
 
   // The mode for the objective, handed the engine's own zone list; null when that mode is not
-  // part of the game (the round then runs its timeline without one).
+  // part of the game, which stops the level before that round's play, without the completion
+  // signal.
   virtual std::unique_ptr<IGameMode> CreateMode(Config::LearningObjectiveType type);
   // Log text only.
   static std::string BuildObjectiveText(const Config::LevelData& level, const Config::RoundData& round);
@@ -72,6 +73,8 @@ class GameEngine : public RoundSetup {
  private:
   void HoldIntroFade();
   void SignalCompleted();
+
+  platform::Transient<bool> levelHalted;  // a round had no mode: the level ends unreported
 };
 
 }  // namespace Quorvel::Engine

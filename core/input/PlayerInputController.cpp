@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "core/config/LocalizedText.h"
 #include "core/engine/RoundEvents.h"
 #include "core/input/InteractionTracker.h"
@@ -36,6 +38,7 @@ void PlayerInputController::ConfigureForRound(LevelPtr level, RoundPtr round) {
   _currentLevel = std::move(level);
   _currentRound = std::move(round);
   RefreshEquationPanelComponent();
+  if (IEquationPanel* panel = GetEquationPanelComponent()) panel->SetLevel(_currentLevel);
   ApplyMainInputContainerTransform();
 }
 
@@ -393,6 +396,150 @@ Routine PlayerInputController::ProvideCorrectAnswersInEquation(Ref<Component> pa
     p->SetPanelToAnswerProvidedMaterial();
   }
   co_await WaitForSeconds(2.0);
+}
+
+// ---------------------------------------------------------------- several numbers for one equation
+
+// One attempt's state; the attempts share nothing else.
+struct PlayerInputController::EquationAttempt {
+  std::vector<int> correctAnswers;
+  std::vector<int> userInputs;  // one slot per answer
+  std::size_t currentInputIndex = 0;
+  bool allInputsCollected = false;
+  bool showEquationPanel = false;
+  platform::Ref<platform::Component> equationPanel;
+  std::string equationTemplate;
+};
+
+RoutineHandle PlayerInputController::StartEquationNumberInput(std::vector<int> correctAnswers, std::string templateText,
+                                                     std::function<void(const std::vector<int>&)> onComplete,
+                                                     int maxAttemptsValue, bool showNumberSelection,
+                                                     bool showEquationPanel, bool hideUIOnComplete) {
+  numAttempts = 0;
+  if (correctAnswers.empty()) {
+    Log::Error("PlayerInputController: StartEquationNumberInput called with invalid correctAnswers array");
+    return {};
+  }
+  if (showNumberSelection && numberSelection)
+    ShowSingleNumberUI(correctAnswers[0], maxAttemptsValue, correctAnswers.size() > 1, true);
+  if (showEquationPanel) ShowEquationUI(templateText, maxAttemptsValue, !showNumberSelection, true);
+  EquationInput input{std::move(correctAnswers), std::move(templateText), std::move(onComplete), maxAttemptsValue,
+                      showNumberSelection, showEquationPanel, hideUIOnComplete};
+  return StartRoutine(HandleEquationNumberInputInternal(std::move(input), 1));
+}
+
+bool PlayerInputController::EquationInputsMatch(std::span<const int> correct, std::span<const int> inputs) {
+  if (correct.size() != inputs.size()) return false;
+  if (correct.size() == 2 && correct[0] == inputs[1] && correct[1] == inputs[0]) return true;
+  return std::equal(correct.begin(), correct.end(), inputs.begin());
+}
+
+Routine PlayerInputController::HandleEquationNumberInputInternal(EquationInput input, int currentAttempt) {
+  auto attempt = std::make_shared<EquationAttempt>();
+  attempt->correctAnswers = input.correctAnswers;
+  attempt->userInputs.assign(input.correctAnswers.size(), 0);
+  attempt->showEquationPanel = input.showEquationPanel;
+  attempt->equationPanel = *_equationPanelComponent;
+  attempt->equationTemplate = input.equationTemplate;
+  const Ref<Component> panelRef = attempt->equationPanel;
+
+  if (input.showEquationPanel && PanelOf(panelRef)) {
+    if (currentAttempt == 1) {
+      co_await WaitForSeconds(0.5);
+      if (IEquationPanel* panel = PanelOf(panelRef)) {
+        panel->SetActiveQuestionMark(0);
+        panel->HighlightQuestionMark();
+      }
+    } else {
+      // The previous wrong answer puts the blanks back 2.5 s after it.
+      while (PanelOf(panelRef) && PanelOf(panelRef)->GetQuestionMarkCount() == 0) co_await WaitForNextFrame();
+    }
+  }
+
+  SubscriptionSet handlers;  // this attempt's three; released once the answer is in
+  if (UI_NumberSelection* pad = numberSelection.Get())
+    handlers += pad->OnButtonClicked->Subscribe([this, attempt](int n) { OnEquationNumberClicked(*attempt, n); }, Life());
+  if (IEquationPanel* panel = PanelOf(panelRef)) {
+    if (Event<>* submit = panel->SubmitButtonClicked())
+      handlers += submit->Subscribe([this, attempt] { OnEquationSubmitClicked(*attempt); }, Life());
+    if (Event<>* clear = panel->CancelButtonClicked())
+      handlers += clear->Subscribe([this, attempt] { OnEquationClearClicked(*attempt); }, Life());
+  }
+  if (input.showNumberSelection && numberSelection)
+    ShowSingleNumberUI(input.correctAnswers[0], input.maxAttempts, true, false);
+  if (input.showEquationPanel && equationPanel) ShowEquationUI(input.maxAttempts, false, false);
+
+  while (!attempt->allInputsCollected) co_await WaitForNextFrame();
+  handlers.Clear();
+
+  const std::vector<int> inputs = attempt->userInputs;
+  if (EquationInputsMatch(input.correctAnswers, inputs)) {
+    HandleCorrectNumberSelected(inputs);
+    while (AnswerAudio::IsVoPlayingOrQueued()) co_await WaitForSeconds(0.1);
+    if (input.hideUIOnComplete) HideAllWithDelay();
+    if (input.onComplete) input.onComplete(inputs);
+    co_return;
+  }
+  HandleIncorrectNumberSelected(input.correctAnswers, inputs, nullptr);
+  if (currentAttempt < input.maxAttempts) {
+    co_await WaitForSeconds(1.0);
+    co_await HandleEquationNumberInputInternal(std::move(input), currentAttempt + 1);
+    co_return;
+  }
+  co_await HandleMaxAttemptsReached(panelRef, input.equationTemplate, input.correctAnswers, inputs, input.onComplete,
+                                    input.hideUIOnComplete);
+}
+
+void PlayerInputController::OnEquationNumberClicked(EquationAttempt& attempt, int number) {
+  IEquationPanel* panel = attempt.showEquationPanel ? PanelOf(attempt.equationPanel) : nullptr;
+  const std::size_t count = attempt.userInputs.size();
+  if (attempt.currentInputIndex >= count) {
+    attempt.userInputs[count - 1] = number;
+    Log::Info(fmt::format("onNumberClicked (replace last): userInputs[{}] = {}", count - 1, number));
+    if (panel) panel->ReplaceActiveQuestionMarkWithNumber(number, false, attempt.equationTemplate);
+    return;
+  }
+  attempt.userInputs[attempt.currentInputIndex] = number;
+  Log::Info(fmt::format("onNumberClicked: userInputs[{}] = {}", attempt.currentInputIndex, number));
+  if (panel) panel->ReplaceActiveQuestionMarkWithNumber(number, false, std::nullopt);
+  ++attempt.currentInputIndex;
+  const bool filled = attempt.currentInputIndex >= count;
+  if (!attempt.showEquationPanel) {
+    if (filled) attempt.allInputsCollected = true;  // the last number submits
+    return;
+  }
+  if (filled) {
+    if (panel) panel->StopQuestionMarkHighlight();  // the child submits with the submit button
+    return;
+  }
+  if (!panel) return;
+  Ref<Component> target = attempt.equationPanel;
+  Tweens::DelayedCall(Ref<SceneObject>(&Object()), 0.5f, [this, life = Life(), target] {
+    if (!platform::IsAlive(life)) return;
+    if (IEquationPanel* p = PanelOf(target)) {
+      p->SetActiveQuestionMark(0);
+      p->HighlightQuestionMark();
+    }
+  });
+}
+
+void PlayerInputController::OnEquationSubmitClicked(EquationAttempt& attempt) {
+  std::vector<std::string> parts;
+  for (int n : attempt.userInputs) parts.push_back(std::to_string(n));
+  Log::Info(fmt::format("onSubmitClicked: currentInputIndex={}, userInputs={}", attempt.currentInputIndex,
+                        Join(parts, ", ")));
+  if (attempt.currentInputIndex < attempt.userInputs.size()) {
+    Log::Warning("PlayerInputController: Submit clicked but not all inputs collected yet");
+    return;
+  }
+  attempt.allInputsCollected = true;
+}
+
+void PlayerInputController::OnEquationClearClicked(EquationAttempt& attempt) {
+  Log::Info("PlayerInputController: Clear button clicked");
+  std::fill(attempt.userInputs.begin(), attempt.userInputs.end(), 0);
+  attempt.currentInputIndex = 0;
+  if (attempt.showEquationPanel && PanelOf(attempt.equationPanel)) ClearEquationPanel(attempt.equationTemplate);
 }
 
 // ---------------------------------------------------------------- hiding

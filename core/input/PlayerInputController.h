@@ -9,7 +9,7 @@
 
 #include "core/config/LevelData.h"
 #include "core/config/RoundData.h"
-#include "core/input/IEquationPanel.h"
+#include "presentation/ui/IEquationPanel.h"
 #include "platform/base/Event.h"
 #include "platform/base/Math.h"
 #include "platform/routines/Routine.h"
@@ -103,6 +103,19 @@ class PlayerInputController : public platform::Component {
   platform::Routine ProvideCorrectAnswersInEquation(platform::Ref<platform::Component> panel,
                                                     std::string equationTemplate, std::vector<int> correctAnswers);
 
+  // --- several numbers for one equation
+  // Collects one number per answer on the pad, each filling the panel's active blank; the
+  // panel's submit button hands them in (without the panel the last number does) and its cancel
+  // button clears them. Judged together (two answers in either order), with the feedback above,
+  // up to maxAttempts attempts and the reveal at the limit. onComplete gets the last attempt's
+  // numbers, after a right answer or after the reveal; never when there are no answers. The
+  // routine that collects and judges them is returned, for a caller whose end must stop it.
+  platform::RoutineHandle StartEquationNumberInput(std::vector<int> correctAnswers, std::string equationTemplate,
+                                std::function<void(const std::vector<int>&)> onComplete, int maxAttempts,
+                                bool showNumberSelection, bool showEquationPanel, bool hideUIOnComplete);
+  // Right when every input equals the answer in its place; two answers may also be swapped.
+  static bool EquationInputsMatch(std::span<const int> correctAnswers, std::span<const int> inputs);
+
   // --- hiding
   void HideAll();
   void HideAllWithDelay();
@@ -124,6 +137,21 @@ class PlayerInputController : public platform::Component {
   platform::Routine ResetandHighlightEquationPanel(std::string equationTemplate);
   platform::Routine HideAllWithDelayRoutine();
   IEquationPanel* PanelOf(const platform::Ref<platform::Component>& panel) const;
+
+  struct EquationInput {
+    std::vector<int> correctAnswers;
+    std::string equationTemplate;
+    std::function<void(const std::vector<int>&)> onComplete;
+    int maxAttempts = 3;
+    bool showNumberSelection = true;
+    bool showEquationPanel = true;
+    bool hideUIOnComplete = true;
+  };
+  struct EquationAttempt;
+  platform::Routine HandleEquationNumberInputInternal(EquationInput input, int currentAttempt);
+  void OnEquationNumberClicked(EquationAttempt& attempt, int number);
+  void OnEquationSubmitClicked(EquationAttempt& attempt);
+  void OnEquationClearClicked(EquationAttempt& attempt);
 
   bool isSubscribedToNumberSelection = false;
   LevelPtr _currentLevel;

@@ -9,8 +9,7 @@
 namespace Quorvel::Engine::Modes {
 
 // The game mode of a learning objective, made fresh for one round with the engine's live zone
-// list. Objectives outside 2 to 6 (0 included) play the add/subtract mode. Null, after a
-// warning, while the objective's mode (or the add/subtract fallback) is not part of the game.
+// list. Objectives outside 2 to 6 (0 included) play the add/subtract mode; never null.
 std::unique_ptr<IGameMode> CreateGameMode(Config::LearningObjectiveType type, DropZoneListRef dropZones);
 
 }  // namespace Quorvel::Engine::Modes

@@ -69,11 +69,12 @@ class Type2Counting : public BaseGameMode {
   std::unique_ptr<GameModeCameraController> cameraController;
   int currentTapCount = 0;
   float incorrectAttemptDelay = 1.0f;
+  // Set once the pose is captured: Cleanup's re-framing falls back to that pose.
+  bool cameraCaptured_ = false;
 
  private:
   // The counting-phase tap handlers; released when counting ends or the mode goes away.
   platform::SubscriptionSet tapSubscriptions_;
-  bool cameraCaptured_ = false;
 };
 
 }  // namespace Quorvel::Engine::Modes

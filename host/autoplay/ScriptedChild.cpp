@@ -21,7 +21,9 @@
 #include "playspace/DraggableObject.h"
 #include "playspace/DropZone.h"
 #include "presentation/ui/UI_NumberButton.h"
+#include "presentation/ui/UI_EquationPanel.h"
 #include "presentation/ui/UI_NumberSelection.h"
+#include "presentation/ui/UI_SubmitButton.h"
 #include "platform/scene/World.h"
 
 namespace Quorvel::Autoplay {
@@ -38,6 +40,7 @@ constexpr int kSettleFrames = 60;
 constexpr double kSpawnSettleSeconds = 0.75;
 constexpr int kCameraStillFramesBeforeTap = 3;
 constexpr int kMaxAttempts = 3;  // the question's attempts
+constexpr double kPanelResetSeconds = 2.5;
 
 double Now() { return platform::Time::GameTime(); }
 
@@ -70,6 +73,11 @@ ScriptedChild::ScriptedChild(platform::World& world) : world_(world) {
     required_ = round_ ? (round_->targetCount > 0 ? round_->targetCount
                                                   : std::max(1, round_->GetTotalManipulativeCount()))
                        : 1;
+    play_.reset();
+    if (auto* engine = Engine())
+      if (const auto& level = engine->CurrentLevel()) play_ = MakeRoundPlay(*level, round_, memory_);
+    attemptPresses_.clear();
+    attempts_ = 0;
     wrongIndex_ = 0;
     roundPresses_ = 0;
     roundDrags_ = 0;
@@ -81,7 +89,10 @@ ScriptedChild::ScriptedChild(platform::World& world) : world_(world) {
     counted_.clear();
     tapSubs_.clear();
   });
-  subs_ += RoundEvents::OnRoundInit.Subscribe([this](const RoundEvents::RoundInitEventArgs&) { completed_ = false; });
+  subs_ += RoundEvents::OnRoundInit.Subscribe([this](const RoundEvents::RoundInitEventArgs&) {
+    completed_ = false;
+    memory_ = LevelMemory{};
+  });
   subs_ += Quorvel::Engine::GameEngine::OnLevelCompletedSignal.Subscribe([this] { completed_ = true; });
 }
 
@@ -98,6 +109,8 @@ std::string ScriptedChild::Waiting() const {
       if (!item || item->IsInDropZone()) continue;
       const Vec3 p = item->GetTransform().Position();
       what += "; outside a zone at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
+      what += " worth " + std::to_string(item->GetNumericValue());
+      if (item->IsDragFrozen()) what += " frozen";
       if (item->IsBeingDragged()) what += " held";
     }
   return what;
@@ -141,6 +154,7 @@ void ScriptedChild::Act() {
     return;
   }
   if (!round_) return;
+  if (play_ && play_->Act(*this)) return;
   if (TryAnswer() || TryCount()) return;
   TryDrag();
 }
@@ -163,26 +177,115 @@ bool ScriptedChild::TryAnswer() {
   if (!pad || !pad->Object().ActiveInHierarchy()) return false;
   if (pad_.Get() != pad) {
     pad_ = platform::Ref<UI_NumberSelection>(pad);
-    subs_ += pad->OnButtonClicked->Subscribe([this](int number) {
-      pressed_.push_back(number);
-      ++roundPresses_;
-      if (number == required_) answeredRight_ = true;
-      if (number != required_ && wrongIndex_ < wrongAnswers_.size()) ++wrongIndex_;
-      float delay = 1.0f;
-      if (auto tuning = Quorvel::Content::ContentRegistry::GameTuningConfig()) delay = tuning->incorrectAttemptDelay;
-      nextPressAt_ = Now() + delay + 0.5;  // the next attempt opens after the wrong answer's pause
-    });
+    subs_ += pad->OnButtonClicked->Subscribe([this](int number) { OnNumberPressed(number); });
   }
-  if (answeredRight_ || roundPresses_ >= kMaxAttempts) return true;
-  if (pad->IsAnimatingButtonsIn() || pad->IsProcessingAnswer() || Now() < nextPressAt_) return true;
-  const int number = wrongIndex_ < wrongAnswers_.size() ? wrongAnswers_[wrongIndex_] : required_;
+  if (answeredRight_ || attempts_ >= kMaxAttempts) return true;
+  if (Now() < nextPressAt_) return true;
+  const std::vector<int> right = RightAnswer();
+  // On the panel, as a child watches it: an attempt starts once its blanks show, and is handed
+  // in with the submit button once the numbers stand in them.
+  if (PanelSubmitButton()) {
+    const int blanks = input->GetEquationPanelComponent()->GetQuestionMarkCount();
+    if (attemptPresses_.empty() && blanks == 0) return true;
+    if (attemptPresses_.size() >= right.size()) {
+      if (blanks == 0 && PressPanelSubmit()) {
+        EndAttempt();
+        nextPressAt_ += kPanelResetSeconds;  // a wrong answer's blanks come back a while after it
+      }
+      return true;
+    }
+  }
+  // A wrong attempt gets its wrong number in the first slot; the other slots are right.
+  const std::size_t slot = attemptPresses_.size();
+  PressPadNumber(wrongIndex_ < wrongAnswers_.size() && slot == 0 ? wrongAnswers_[wrongIndex_] : right[slot]);
+  return true;  // pressed, or the tile is not up yet
+}
+
+std::vector<int> ScriptedChild::RightAnswer() const {
+  std::vector<int> answer;
+  if (auto* engine = Engine(); play_ && engine) answer = play_->Answer(engine->GetActiveDropZones());
+  if (answer.empty()) answer.push_back(required_);
+  return answer;
+}
+
+// An attempt is judged once it has a number for every blank of the answer, and, where the
+// equation panel is up with a submit button, once that is pressed.
+void ScriptedChild::OnNumberPressed(int number) {
+  pressed_.push_back(number);
+  ++roundPresses_;
+  attemptPresses_.push_back(number);
+  nextPressAt_ = Now() + 0.3;
+  if (attemptPresses_.size() < RightAnswer().size() || PanelSubmitButton()) return;
+  EndAttempt();
+}
+
+void ScriptedChild::EndAttempt() {
+  ++attempts_;
+  if (attemptPresses_ == RightAnswer()) {
+    answeredRight_ = true;
+  } else if (wrongIndex_ < wrongAnswers_.size()) {
+    ++wrongIndex_;
+  }
+  attemptPresses_.clear();
+  float delay = 1.0f;
+  if (auto tuning = Quorvel::Content::ContentRegistry::GameTuningConfig()) delay = tuning->incorrectAttemptDelay;
+  nextPressAt_ = Now() + std::max(delay, 1.0f) + 0.5;  // the next attempt opens after the wrong answer's pause
+}
+
+UI_SubmitButton* ScriptedChild::PanelSubmitButton() const {
+  auto* input = Input();
+  if (!input || !input->IsEquationPanelActive()) return nullptr;
+  auto* panel = dynamic_cast<UI_EquationPanel*>(input->GetEquationPanelComponent());
+  platform::SceneObject* submit = panel ? panel->ui_eqationSubmitButton.Get() : nullptr;
+  return submit ? submit->GetComponent<UI_SubmitButton>() : nullptr;
+}
+
+bool ScriptedChild::PressPanelSubmit() {
+  UI_SubmitButton* button = PanelSubmitButton();
+  return button && PressButton(*button);
+}
+
+bool ScriptedChild::PressButton(UI_SubmitButton& button) {
+  if (!button.Object().ActiveInHierarchy() || button.IsAnimating()) return false;
+  platform::Pointer::Scripted()->Tap(ScreenOf(button.GetTransform().Position()));
+  ++confirmPresses_;
+  QueueWait(10);
+  return true;
+}
+
+bool ScriptedChild::PressPadNumber(int number) {
+  auto* input = Input();
+  UI_NumberSelection* pad = input ? input->GetNumberSelection() : nullptr;
+  if (!pad || !pad->Object().ActiveInHierarchy() || pad->IsAnimatingButtonsIn() || pad->IsProcessingAnswer())
+    return false;
   for (UI_NumberButton* tile : pad->GetNumberButtons()) {
     if (!tile || tile->buttonNumber != number || !tile->Object().ActiveInHierarchy()) continue;
     platform::Pointer::Scripted()->Tap(ScreenOf(tile->GetTransform().Position()));
     QueueWait(10);
     return true;
   }
-  return true;  // the tile is not up yet
+  return false;
+}
+
+bool ScriptedChild::SpawnsSettled() {
+  auto* engine = Engine();
+  if (!engine || !round_) return false;
+  const auto items = engine->GetSpawnedDraggableObjects();
+  if (items.size() != lastSpawnCount_) {
+    lastSpawnCount_ = items.size();
+    spawnStableSince_ = Now();
+  }
+  if (static_cast<int>(items.size()) < round_->GetTotalManipulativeCount()) return false;
+  return Now() - spawnStableSince_ >= kSpawnSettleSeconds;
+}
+
+bool ScriptedChild::DragItemTo(DraggableObject& item, Vec3 to) {
+  if (item.IsBeingDragged() || item.IsBeingMovedProgrammatically() || item.IsDragFrozen()) return false;
+  auto screenOf = [this](Vec3 p) { return ScreenOf(p); };
+  auto screen = ReachablePoint(item, screenOf);
+  if (!screen) return false;
+  QueueDrag(item, *screen, to);
+  return true;
 }
 
 bool ScriptedChild::TryCount() {
@@ -230,29 +333,42 @@ int ScriptedChild::ValidCount() const {
 
 bool ScriptedChild::TryDrag() {
   auto* engine = Engine();
-  if (!engine || DraggableObject::AreDraggableObjectsFrozen()) return false;
+  if (!engine || DraggableObject::AreDraggableObjectsFrozen() || !SpawnsSettled()) return false;
   const auto items = engine->GetSpawnedDraggableObjects();
-  if (items.size() != lastSpawnCount_) {
-    lastSpawnCount_ = items.size();
-    spawnStableSince_ = Now();
-  }
-  if (static_cast<int>(items.size()) < round_->GetTotalManipulativeCount()) return false;
-  if (Now() - spawnStableSince_ < kSpawnSettleSeconds) return false;
-  if (ValidCount() >= required_) return false;
   const auto zones = engine->GetActiveDropZones();
   if (zones.empty() || !zones.front()) return false;
   auto screenOf = [this](Vec3 p) { return ScreenOf(p); };
+  if (play_) {
+    std::vector<DraggableObject*> loose;
+    for (DraggableObject* item : items)
+      if (item && !item->IsInDropZone()) loose.push_back(item);
+    // One pushed or bounced in where it spoils the round goes back to where it came from.
+    if (DraggableObject* out = play_->TakeOut(loose, zones))
+      if (auto screen = ReachablePoint(*out, screenOf)) {
+        QueueDrag(*out, *screen, out->GetOriginalPosition());
+        return true;
+      }
+  }
+  if (play_ ? !play_->WantsMore(zones) : ValidCount() >= required_) return false;
   for (DraggableObject* item : items) {
-    if (!item || item->IsInDropZone() || item->IsBeingDragged() || item->IsBeingMovedProgrammatically()) continue;
+    if (!item || item->IsInDropZone() || item->IsBeingDragged() || item->IsBeingMovedProgrammatically() ||
+        item->IsDragFrozen())
+      continue;
     auto screen = ReachablePoint(*item, screenOf);
     if (!screen) continue;  // out of view or under another: take the next one
+    if (play_) {
+      std::vector<DraggableObject*> loose;
+      for (DraggableObject* other : items)
+        if (other && !other->IsInDropZone()) loose.push_back(other);
+      const auto to = play_->DropPoint(*item, loose, zones);
+      if (!to) continue;
+      QueueDrag(*item, *screen, *to);
+      return true;
+    }
     // Fill the zones in turn; each drop of the round a little apart from the last.
     const int n = roundDrags_;
     DropZone* zone = round_->countAcrossAllDropZones ? zones[static_cast<std::size_t>(n) % zones.size()] : zones.front();
-    const platform::Bounds bounds = zone->GetVolumeBounds();
-    const float spread = 0.5f * std::min(bounds.Extents().x, bounds.Extents().z);
-    const Vec3 offset(static_cast<float>(n % 3 - 1) * spread, 0.5f, static_cast<float>((n / 3) % 3 - 1) * spread);
-    QueueDrag(*item, *screen, bounds.center + offset);
+    QueueDrag(*item, *screen, DropPointIn(*zone, n));
     return true;
   }
   return false;

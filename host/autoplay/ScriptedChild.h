@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "core/config/RoundData.h"
+#include "host/autoplay/RoundPlay.h"
 #include "platform/base/Event.h"
 #include "platform/base/Math.h"
 #include "platform/scene/Ref.h"
 
 class DraggableObject;
+class DropZone;
 class UI_NumberSelection;
+class UI_SubmitButton;
 
 namespace platform {
 class World;
@@ -27,10 +30,13 @@ class PlayerInputController;
 
 namespace Quorvel::Autoplay {
 
-// Plays a running counting level the way a child does, through the scripted pointer only: it
-// reads where the objects, zones and tiles are and what the round asks, drags the needed objects
-// into the zones, taps each object while counting and presses number tiles. Acts once per frame,
-// between the frames the game steps. Behind `quorvel host --autoplay` and `quorvel playthrough`.
+// Plays a running level the way a child does, through the scripted pointer only: it reads where
+// the objects, zones and tiles are and what the round asks, drags the needed objects into the
+// zones, taps each object while counting, presses number tiles and push buttons. Counting is
+// built in; the other modes' ways of playing are RoundPlay objects: some only choose objects,
+// zones and answers, others take the child's turn through the helpers below. Acts once per
+// frame, between the frames the game steps. Behind `quorvel host --autoplay` and
+// `quorvel playthrough`.
 class ScriptedChild {
  public:
   // A world someone else steps (the host runtime): call Act() once before each frame. The child
@@ -40,9 +46,11 @@ class ScriptedChild {
   ScriptedChild(const ScriptedChild&) = delete;
   ScriptedChild& operator=(const ScriptedChild&) = delete;
 
-  // Numbers pressed before the right one in every round's question; after the third press of a
-  // round the child stops, as the question does.
+  // Numbers pressed before the right one in every round's question; after the third attempt of
+  // a round the child stops, as the question does. Where a round asks by a confirm or a drop, as
+  // many wrong answers are given there.
   void SetWrongAnswers(std::vector<int> numbers) { wrongAnswers_ = std::move(numbers); }
+  std::size_t WrongAnswerCount() const { return wrongAnswers_.size(); }
 
   // One action: a step of a queued gesture, or the next thing the round asks for.
   void Act();
@@ -54,17 +62,37 @@ class ScriptedChild {
   const std::vector<int>& PressedNumbers() const { return pressed_; }
   int Drags() const { return drags_; }
   int Taps() const { return taps_; }
+  // Presses of the confirm button and of the equation panel's submit button, over the level.
+  int ConfirmPresses() const { return confirmPresses_; }
+
+  // --- what the modes' ways of playing share
+  const std::shared_ptr<Quorvel::Config::RoundData>& Round() const { return round_; }
+  Quorvel::Engine::GameEngine* Engine() const;
+  Quorvel::Engine::UI::PlayerInputController* Input() const;
+  // Every object of the round is there and has lain still a moment.
+  bool SpawnsSettled();
+  // Carries the item to `to` (slowly, released at rest) when the pointer can reach it.
+  bool DragItemTo(DraggableObject& item, platform::Vec3 to);
+  int RoundDrags() const { return roundDrags_; }
+  // Taps a push button where it stands, when it is up.
+  bool PressButton(UI_SubmitButton& button);
+  // The equation panel's submit button, when the panel is up with one.
+  bool PressPanelSubmit();
+  // Presses the pad's tile of that number, when it is up.
+  bool PressPadNumber(int number);
+  void QueueWait(int frames);
 
  private:
   bool TryAnswer();
   bool TryCount();
   bool TryDrag();
   void QueueDrag(DraggableObject& item, platform::Vec2 pressAt, platform::Vec3 to);
-  void QueueWait(int frames);
   platform::Vec2 ScreenOf(platform::Vec3 world) const;
   int ValidCount() const;
-  Quorvel::Engine::GameEngine* Engine() const;
-  Quorvel::Engine::UI::PlayerInputController* Input() const;
+  std::vector<int> RightAnswer() const;
+  void OnNumberPressed(int number);
+  UI_SubmitButton* PanelSubmitButton() const;
+  void EndAttempt();
   void Abandon();
 
   platform::World& world_;
@@ -74,6 +102,10 @@ class ScriptedChild {
   std::deque<std::function<void()>> script_;  // one step per frame
 
   std::shared_ptr<Quorvel::Config::RoundData> round_;
+  std::unique_ptr<RoundPlay> play_;  // null: the counting play below
+  LevelMemory memory_;
+  std::vector<int> attemptPresses_;  // numbers of the attempt under way
+  int attempts_ = 0;
   int required_ = 0;
   bool completed_ = false;
   std::size_t wrongIndex_ = 0;
@@ -92,6 +124,7 @@ class ScriptedChild {
   int drags_ = 0;
   int roundDrags_ = 0;
   int taps_ = 0;
+  int confirmPresses_ = 0;
 };
 
 }  // namespace Quorvel::Autoplay

@@ -14,6 +14,7 @@
 #include "platform/fx/ParticleSystem.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/ui/UiComponents.h"
 #include "tests/playspace/DraggableObjectFixture.h"
 
 namespace playspacetest {
@@ -33,6 +34,7 @@ class ManipulativeTemplatesTest : public DraggableObjectFixture {
  protected:
   void SetUp() override {
     DraggableObjectFixture::SetUp();
+    platform::RegisterUiComponents();  // number blocks carry their number as text
     assets = fs::path(QUORVEL_SOURCE_DIR) / "assets";
     temp = fs::temp_directory_path() / ("quorvel_manipulatives_" + std::to_string(::getpid()));
     fs::remove_all(temp);
@@ -62,7 +64,7 @@ class ManipulativeTemplatesTest : public DraggableObjectFixture {
   std::shared_ptr<platform::Catalog> catalog;
 };
 
-TEST_F(ManipulativeTemplatesTest, LabelledManipulativesAreNamedByTheirFileAndWorthOne) {
+TEST_F(ManipulativeTemplatesTest, LabelledManipulativesAreNamedByTheirFileAndWorthOneTheirGroupSizeOrTheirNumber) {
   const auto manipulatives = catalog->WithLabel("manipulative");
   std::vector<std::string> names;
   for (const auto* asset : manipulatives) {
@@ -73,8 +75,13 @@ TEST_F(ManipulativeTemplatesTest, LabelledManipulativesAreNamedByTheirFileAndWor
     names.push_back(root->Name());
     auto* manipulative = root->GetComponent<DraggableObject>();
     ASSERT_NE(manipulative, nullptr) << asset->key;
-    EXPECT_EQ(manipulative->GetNumericValue(), 1) << asset->key;
-    EXPECT_FALSE(manipulative->IsNumberObject()) << asset->key;
+    // Number blocks are worth the number they carry, a group's bars the units they show; every
+    // other object counts one.
+    const std::string name = root->Name();
+    const bool numberBlock = name.rfind("number", 0) == 0;
+    const int worth = numberBlock ? std::stoi(name.substr(6)) : name == "bar2" ? 2 : name == "bar3" ? 3 : 1;
+    EXPECT_EQ(manipulative->IsNumberObject(), numberBlock) << asset->key;
+    EXPECT_EQ(manipulative->GetNumericValue(), worth) << asset->key;
     EXPECT_NE(root->GetComponent<platform::Collider>(), nullptr) << asset->key;
     EXPECT_NE(root->GetComponent<platform::RigidBody>(), nullptr) << asset->key;
     ASSERT_TRUE(manipulative->highlightObject) << asset->key;
@@ -82,7 +89,7 @@ TEST_F(ManipulativeTemplatesTest, LabelledManipulativesAreNamedByTheirFileAndWor
     EXPECT_NE(manipulative->highlightObject->GetComponent<platform::ParticleSystem>(), nullptr) << asset->key;
     EXPECT_TRUE(manipulative->vfxOffset) << asset->key;
   }
-  for (const char* wanted : {"apple", "star", "block"})
+  for (const char* wanted : {"apple", "star", "block", "bar2", "bar3", "number0", "number7", "number10"})
     EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
 }
 

@@ -329,17 +329,53 @@ TEST_F(GameEngineTest, ALevelWithoutRoundsPlaysNothingAndSignalsNothing) {
   }
 }
 
-TEST_F(GameEngineTest, AnObjectiveWithoutItsModePlaysTheTimelineWithoutOne) {
-  testsupport::LogCapture log;
+// A factory that can make the mode of the first rounds only, as a build lacking one would.
+class PartlyPlayableEngine : public TestEngine {
+  QV_COMPONENT(PartlyPlayableEngine)
+
+ public:
+  PartlyPlayableEngine() = default;
+  PartlyPlayableEngine(const PartlyPlayableEngine&) = default;
+  int playableRounds = 0;
+  std::unique_ptr<IGameMode> CreateMode(LearningObjectiveType type) override {
+    if (made >= playableRounds) return nullptr;
+    return TestEngine::CreateMode(type);
+  }
+};
+
+TEST_F(GameEngineTest, ALevelWithARoundNoModeCanPlayStopsThereAndIsNeverReportedComplete) {
+  for (int playable : {0, 1}) {
+    SCOPED_TRACE(std::to_string(playable) + " playable rounds");
+    testsupport::LogCapture log;
+    journal.clear();
+    auto& engine = MakeEngine<PartlyPlayableEngine>();
+    engine.journal = &journal;
+    engine.playableRounds = playable;
+    Step();
+    engine.InitializeAndRun(Level(3, LearningObjectiveType::Groups));
+    Steps(3000);
+    std::vector<std::string> expected{"RoundInit 3", "RoundStart 0"};
+    if (playable == 1) {
+      expected.push_back("RoundComplete 0 Correct");
+      expected.push_back("RoundStart 1");
+    }
+    EXPECT_EQ(RoundEventOrder(), expected) << "no round after it, no level end, no completion signal";
+    EXPECT_EQ(log.Count(LogType::Error, "GameEngine: No game mode for objective Groups; the level stops without completing"),
+              1);
+    world->Destroy(&engine.Object());
+    Step();
+  }
+}
+
+TEST_F(GameEngineTest, TheRealFactoryGivesEveryObjectiveOfThisBuildAMode) {
   auto& engine = MakeEngine<GameEngine>();
-  Step();
-  engine.InitializeAndRun(Level(1, LearningObjectiveType::Fluency));
-  RunUntil("Completed");
-  EXPECT_TRUE(Has("RoundComplete 0 InProgress"));
-  EXPECT_TRUE(Has("Completed"));
-  EXPECT_EQ(log.Count(LogType::Warning, "Type6Fluency"), 1);
   EXPECT_NE(dynamic_cast<Quorvel::Engine::Modes::Type2Counting*>(engine.CreateMode(LearningObjectiveType::Counting).get()),
             nullptr);
+  for (auto type : {LearningObjectiveType::BasicAddSubtract, LearningObjectiveType::Fluency,
+                    static_cast<LearningObjectiveType>(0), static_cast<LearningObjectiveType>(9)}) {
+    SCOPED_TRACE(Quorvel::Config::ToText(type));
+    EXPECT_NE(engine.CreateMode(type), nullptr);
+  }
 }
 
 TEST_F(GameEngineTest, TheRoundRootIsNamedByItsIndexAndReplacesThePreviousOne) {

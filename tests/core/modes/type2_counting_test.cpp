@@ -7,7 +7,9 @@
 #include "platform/audio/AudioClip.h"
 #include "core/modes/CountingPhaseState.h"
 #include "core/modes/GameModeFactory.h"
+#include "core/modes/Type1BasicAddSubtract.h"
 #include "core/modes/Type2Counting.h"
+#include "core/modes/Type6Fluency.h"
 #include "tests/core/modes/ModeTestSupport.h"
 
 using platform::LogType;
@@ -244,15 +246,20 @@ TEST_F(CountingModeTest, ZoneSumsCountObjectsAndAddTheirValues) {
   EXPECT_EQ(withoutList.SumAllDropZones(), 0);
 }
 
-TEST_F(CountingModeTest, TheFactoryMakesTheCountingModeAndWarnsForModesNotYetThere) {
+TEST_F(CountingModeTest, TheFactoryMakesEachObjectivesModeAndAddSubtractForTheRest) {
   testsupport::LogCapture log;
-  auto counting = Quorvel::Engine::Modes::CreateGameMode(LearningObjectiveType::Counting, ZoneList());
-  EXPECT_NE(dynamic_cast<Type2Counting*>(counting.get()), nullptr);
-  for (auto type : {LearningObjectiveType::Fluency, static_cast<LearningObjectiveType>(0)}) {
-    EXPECT_EQ(Quorvel::Engine::Modes::CreateGameMode(type, ZoneList()), nullptr);
+  using Quorvel::Engine::Modes::CreateGameMode;
+  EXPECT_NE(dynamic_cast<Type2Counting*>(CreateGameMode(LearningObjectiveType::Counting, ZoneList()).get()), nullptr);
+  EXPECT_NE(dynamic_cast<Quorvel::Engine::Modes::Type6Fluency*>(
+                CreateGameMode(LearningObjectiveType::Fluency, ZoneList()).get()),
+            nullptr);
+  // Outside 2 to 6, 0 and values no objective has included.
+  for (int value : {0, 1, 7, -1, 99}) {
+    SCOPED_TRACE(value);
+    auto mode = CreateGameMode(static_cast<LearningObjectiveType>(value), ZoneList());
+    EXPECT_NE(dynamic_cast<Quorvel::Engine::Modes::Type1BasicAddSubtract*>(mode.get()), nullptr);
   }
-  EXPECT_TRUE(log.Contains("Game mode Type6Fluency for objective Fluency is not available"));
-  EXPECT_TRUE(log.Contains("Game mode Type1BasicAddSubtract for objective 0 is not available"));
+  EXPECT_FALSE(log.Contains("is not available"));
 }
 
 }  // namespace

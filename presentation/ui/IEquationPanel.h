@@ -1,8 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+
+#include "core/config/LevelData.h"
+#include "platform/base/Event.h"
 
 namespace Quorvel::Engine::UI {
 
@@ -15,6 +19,9 @@ class IEquationPanel {
 
   // Called when the controller switches the panel's object back on after it was off.
   virtual void OnReactivated() = 0;
+  // The level being played, handed over as each round is set up: the panel turns and places
+  // itself by its objective.
+  virtual void SetLevel(std::shared_ptr<const Config::LevelData> /*level*/) {}
   virtual void SetEquationText(const std::string& text) = 0;
   virtual bool ReplaceActiveQuestionMarkWithNumber(int number, bool showCorrectVfx,
                                                    const std::optional<std::string>& equationTemplate) = 0;
@@ -31,6 +38,10 @@ class IEquationPanel {
   virtual void SetPanelToIncorrectMaterial() = 0;
   virtual void SetBlendShapeValue(float value) = 0;
   virtual void AnimateUIObjectDisappearance() = 0;
+
+  // The presses of the panel's submit and cancel buttons; null on a panel without them.
+  virtual platform::Event<>* SubmitButtonClicked() { return nullptr; }
+  virtual platform::Event<>* CancelButtonClicked() { return nullptr; }
 };
 
 }  // namespace Quorvel::Engine::UI
