@@ -5,6 +5,7 @@
 #include "platform/base/Time.h"
 #include "playspace/DraggableObject.h"
 #include "playspace/DropZone.h"
+#include "presentation/audio/AudioManager.h"
 
 namespace Quorvel::Autoplay {
 
@@ -30,6 +31,8 @@ bool FluencyPlay::Act(ScriptedChild& child) {
     resumeAt_ = Now() + kAfterThrowBack;
   }
   if (Now() < resumeAt_) return true;
+  // A child hears the feedback out before trying again.
+  if (const AudioManager* audio = AudioManager::Instance(); audio && audio->IsVoPlayingOrQueued()) return true;
   const bool giveWrong = wrongGiven_ < static_cast<int>(child.WrongAnswerCount());
   // Every zone is empty here, whatever zone mark a thrown-back object still carries.
   for (DraggableObject* item : engine->GetSpawnedDraggableObjects()) {

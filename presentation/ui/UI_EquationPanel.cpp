@@ -12,7 +12,7 @@
 #include "platform/base/Time.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/render/Renderer.h"
-#include "platform/render/RenderComponents.h"
+#include "platform/render/RenderFields.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
