@@ -11,7 +11,9 @@
 #include "core/content/ContentRegistry.h"
 #include "core/modes/BaseGameMode.h"
 #include "core/modes/CountingPhaseState.h"
+#include "core/input/PlayerInputController.h"
 #include "core/modes/GameModeCameraController.h"
+#include "core/modes/LevelContext.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/Camera.h"
@@ -21,6 +23,7 @@
 #include "playspace/DraggableObject.h"
 #include "playspace/DropZone.h"
 #include "playspace/PlayspaceComponents.h"
+#include "tests/core/modes/FakeEquationPanel.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/WorldFixture.h"
 
@@ -104,6 +107,52 @@ class ModeFixture : public testsupport::WorldFixture {
   std::shared_ptr<Quorvel::Config::LevelData> level;
   std::vector<platform::Ref<DropZone>> zones;
   int made = 0;
+};
+
+// Runs one round of a `Mode` at a time, as the round engine does, with the answer input the
+// test asks for.
+template <class Mode>
+class ModeRunFixture : public ModeFixture {
+ protected:
+  void TearDown() override {
+    StopMode();
+    ModeFixture::TearDown();
+  }
+  // A clean world for the next table case.
+  virtual void Restart() {
+    StopMode();
+    ModeFixture::TearDown();
+    SetUp();
+    panel = nullptr;
+  }
+  void StopMode() {
+    if (hostRef) hostRef->StopAllRoutines();
+    mode.reset();
+  }
+
+  // The answer input with an equation panel on its own object, or without one.
+  Quorvel::Engine::UI::PlayerInputController& AddInput(bool withPanel) {
+    auto& input = world->CreateObject("Input").AddComponent<Quorvel::Engine::UI::PlayerInputController>();
+    if (withPanel) {
+      auto& panelObject = world->CreateObject("EquationPanel");
+      panel = &panelObject.AddComponent<FakeEquationPanel>();
+      input.equationPanel = &panelObject;
+    }
+    return input;
+  }
+
+  // A fresh mode object on `round`, its round routine started.
+  void BeginMode(Quorvel::Config::PlayerDifficultyLevel difficulty) {
+    level->playerDifficultyLevel = difficulty;
+    mode = std::make_unique<Mode>(ZoneList());
+    mode->Initialize(std::make_shared<Quorvel::Engine::LevelContext>(level, nullptr, camera, std::vector<Vec3>{}), round);
+    run = host->StartRoutine(mode->RunRound());
+  }
+
+  std::shared_ptr<Quorvel::Config::RoundData> round;
+  std::unique_ptr<Mode> mode;
+  platform::RoutineHandle run;
+  FakeEquationPanel* panel = nullptr;
 };
 
 }  // namespace modetest

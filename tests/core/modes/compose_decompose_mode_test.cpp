@@ -24,10 +24,10 @@ using Quorvel::Engine::UI::PlayerInputController;
 
 namespace {
 
-class ComposeDecomposeModeTest : public modetest::ModeFixture {
+class ComposeDecomposeModeTest : public modetest::ModeRunFixture<Type3ComposeDecompose> {
  protected:
   void SetUp() override {
-    ModeFixture::SetUp();
+    ModeRunFixture::SetUp();
     tuning->type3CameraTransitionDuration = 0.25f;
     level->learningObjectiveType = LearningObjectiveType::ComposeDecompose;
     Type3ComposeDecompose::ClearAllCompletedSolutions();
@@ -35,40 +35,25 @@ class ComposeDecomposeModeTest : public modetest::ModeFixture {
     right = &MakeZone("right", {2, 0, 4});
   }
   void TearDown() override {
-    if (hostRef) hostRef->StopAllRoutines();
-    mode.reset();
+    StopMode();
     Type3ComposeDecompose::ClearAllCompletedSolutions();
-    ModeFixture::TearDown();
-  }
-  void Restart() {
-    if (hostRef) hostRef->StopAllRoutines();
-    mode.reset();
-    ModeFixture::TearDown();
-    SetUp();
-    panel = nullptr;
+    ModeRunFixture::TearDown();
   }
 
+  // The answer input with a pad of its own, which the equation input listens to.
   PlayerInputController& AddInput(bool withPanel) {
-    auto& input = world->CreateObject("Input").AddComponent<PlayerInputController>();
+    auto& input = ModeRunFixture::AddInput(withPanel);
     pad = &world->CreateObject("Pad").AddComponent<UI_NumberSelection>();
     input.numberSelection = pad;
-    if (withPanel) {
-      auto& panelObject = world->CreateObject("EquationPanel");
-      panel = &panelObject.AddComponent<modetest::FakeEquationPanel>();
-      input.equationPanel = &panelObject;
-    }
     return input;
   }
   // A round of `total` apples; a fresh mode object, as the round engine makes one per round.
   void Begin(PlayerDifficultyLevel difficulty, int total, bool even = false) {
-    level->playerDifficultyLevel = difficulty;
     round = std::make_shared<RoundData>();
     round->manipulatives.push_back({nullptr, total, "apple", true});
     round->forcedEvenDistribution = even;
     round->equationAlreadyCreatedVo = platform::AudioClip::Create("AlreadyMade", 1, 1000, std::vector<float>(300, 0.1f));
-    mode = std::make_unique<Type3ComposeDecompose>(ZoneList());
-    mode->Initialize(std::make_shared<LevelContext>(level, nullptr, camera, std::vector<Vec3>{}), round);
-    run = host->StartRoutine(mode->RunRound());
+    BeginMode(difficulty);
   }
   std::vector<DraggableObject*> Place(int inLeft, int inRight) {
     std::vector<DraggableObject*> placed;
@@ -94,12 +79,8 @@ class ComposeDecomposeModeTest : public modetest::ModeFixture {
   void Press(int n) { pad->OnButtonClicked->Raise(n); }
   int InZones() const { return left->GetDroppedItemCount() + right->GetDroppedItemCount(); }
 
-  std::shared_ptr<RoundData> round;
-  std::unique_ptr<Type3ComposeDecompose> mode;
-  platform::RoutineHandle run;
   DropZone* left = nullptr;
   DropZone* right = nullptr;
-  modetest::FakeEquationPanel* panel = nullptr;
   UI_NumberSelection* pad = nullptr;
 };
 

@@ -29,10 +29,10 @@ namespace {
 
 constexpr double kClip = 0.3;  // every number clip of the level lasts this long
 
-class GroupsModeTest : public modetest::ModeFixture {
+class GroupsModeTest : public modetest::ModeRunFixture<Type5Groups> {
  protected:
   void SetUp() override {
-    ModeFixture::SetUp();
+    ModeRunFixture::SetUp();
     tuning->cameraTransitionDuration = 0.25f;
     round = std::make_shared<RoundData>();
     level->learningObjectiveType = LearningObjectiveType::Groups;
@@ -42,34 +42,7 @@ class GroupsModeTest : public modetest::ModeFixture {
     left = &MakeZone("left", {-2, 0, 4});
     right = &MakeZone("right", {2, 0, 4});
   }
-  void TearDown() override {
-    if (hostRef) hostRef->StopAllRoutines();
-    mode.reset();
-    ModeFixture::TearDown();
-  }
-  void Restart() {
-    if (hostRef) hostRef->StopAllRoutines();
-    mode.reset();
-    ModeFixture::TearDown();
-    SetUp();
-    panel = nullptr;
-  }
-
-  PlayerInputController& AddInput(bool withPanel) {
-    auto& input = world->CreateObject("Input").AddComponent<PlayerInputController>();
-    if (withPanel) {
-      auto& panelObject = world->CreateObject("EquationPanel");
-      panel = &panelObject.AddComponent<modetest::FakeEquationPanel>();
-      input.equationPanel = &panelObject;
-    }
-    return input;
-  }
-  void Begin(PlayerDifficultyLevel difficulty) {
-    level->playerDifficultyLevel = difficulty;
-    mode = std::make_unique<Type5Groups>(ZoneList());
-    mode->Initialize(std::make_shared<LevelContext>(level, nullptr, camera, std::vector<Vec3>{}), round);
-    run = host->StartRoutine(mode->RunRound());
-  }
+  void Begin(PlayerDifficultyLevel difficulty) { BeginMode(difficulty); }
   // The attempt under way lets go of the pad on its next frame; the next one takes it up again.
   bool UntilAsked(PlayerInputController& input) {
     Step();
@@ -96,12 +69,8 @@ class GroupsModeTest : public modetest::ModeFixture {
     return out;
   }
 
-  std::shared_ptr<RoundData> round;
-  std::unique_ptr<Type5Groups> mode;
-  platform::RoutineHandle run;
   DropZone* left = nullptr;
   DropZone* right = nullptr;
-  modetest::FakeEquationPanel* panel = nullptr;
 };
 
 TEST_F(GroupsModeTest, TheDragPhaseWaitsUntilTheValuesAddUpToTheTargetExactly) {

@@ -23,49 +23,21 @@ using Quorvel::Engine::UI::PlayerInputController;
 
 namespace {
 
-class TenFrameModeTest : public modetest::ModeFixture {
+class TenFrameModeTest : public modetest::ModeRunFixture<Type4TenFrame> {
  protected:
   void SetUp() override {
-    ModeFixture::SetUp();
+    ModeRunFixture::SetUp();
     round = std::make_shared<RoundData>();
     round->tenFrameTarget = 3;
     round->initialCountForObjectsInDropZone = 0;
     level->learningObjectiveType = LearningObjectiveType::TenFrame;
     for (int i = 0; i < 10; ++i) MakeZone("cell" + std::to_string(i), {-4.5f + i, 0, 4});
   }
-  void TearDown() override {
-    if (hostRef) hostRef->StopAllRoutines();
-    mode.reset();
-    ModeFixture::TearDown();
-  }
-
-  // A clean world for the next table case.
-  void Restart() {
-    if (hostRef) hostRef->StopAllRoutines();
-    mode.reset();
-    ModeFixture::TearDown();
-    SetUp();
-    panel = nullptr;
+  void Restart() override {
+    ModeRunFixture::Restart();
     filled = 0;
   }
-
-  // The answer input with an equation panel on its own object, or without one.
-  PlayerInputController& AddInput(bool withPanel) {
-    auto& input = world->CreateObject("Input").AddComponent<PlayerInputController>();
-    if (withPanel) {
-      auto& panelObject = world->CreateObject("EquationPanel");
-      panel = &panelObject.AddComponent<modetest::FakeEquationPanel>();
-      input.equationPanel = &panelObject;
-    }
-    return input;
-  }
-
-  void Begin(PlayerDifficultyLevel difficulty) {
-    level->playerDifficultyLevel = difficulty;
-    mode = std::make_unique<Type4TenFrame>(ZoneList());
-    mode->Initialize(std::make_shared<LevelContext>(level, nullptr, camera, std::vector<Vec3>{}), round);
-    run = host->StartRoutine(mode->RunRound());
-  }
+  void Begin(PlayerDifficultyLevel difficulty) { BeginMode(difficulty); }
   void Fill(int count) {
     for (int i = 0; i < count; ++i) Drop(*zones[static_cast<std::size_t>(filled++)]);
   }
@@ -78,10 +50,6 @@ class TenFrameModeTest : public modetest::ModeFixture {
     for (int i = 0; i < frames && run.IsRunning(); ++i) Step();
   }
 
-  std::shared_ptr<RoundData> round;
-  std::unique_ptr<Type4TenFrame> mode;
-  platform::RoutineHandle run;
-  modetest::FakeEquationPanel* panel = nullptr;
   int filled = 0;
 };
 
