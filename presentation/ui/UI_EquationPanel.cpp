@@ -455,7 +455,9 @@ Vec3 UI_EquationPanel::GetTextPositionWorldPosition(int characterIndex) {
   return mesh->GetTransform().TransformPoint(local);
 }
 
-Vec3 UI_EquationPanel::GetQuestionMarkWorldPosition() {
+// A world point of the active blank's glyph, picked from its corners; the text's own position
+// when there is no active blank or it is not laid out.
+Vec3 UI_EquationPanel::ActiveQuestionMarkPoint(Vec3 (*pick)(const CharacterInfo&)) {
   TextMesh* mesh = equationText.Get();
   if (!mesh) return GetTransform().Position();
   const int k = *currentActiveQuestionMarkIndex;
@@ -465,23 +467,17 @@ Vec3 UI_EquationPanel::GetQuestionMarkWorldPosition() {
   const TextInfo& info = mesh->TextInfo();
   const int p = (*questionMarkIndices)[static_cast<std::size_t>(k)];
   if (p >= info.characterCount) return mesh->GetTransform().Position();
-  const CharacterInfo& c = info.characterInfo[static_cast<std::size_t>(p)];
-  return mesh->GetTransform().TransformPoint(
-      Vec3((c.bottomLeft.x + c.topRight.x) * 0.5f, (c.bottomLeft.y + c.topRight.y) * 0.5f, 0));
+  return mesh->GetTransform().TransformPoint(pick(info.characterInfo[static_cast<std::size_t>(p)]));
+}
+
+Vec3 UI_EquationPanel::GetQuestionMarkWorldPosition() {
+  return ActiveQuestionMarkPoint([](const CharacterInfo& c) {
+    return Vec3((c.bottomLeft.x + c.topRight.x) * 0.5f, (c.bottomLeft.y + c.topRight.y) * 0.5f, 0);
+  });
 }
 
 Vec3 UI_EquationPanel::GetQuestionMarkBottomRightPosition() {
-  TextMesh* mesh = equationText.Get();
-  if (!mesh) return GetTransform().Position();
-  const int k = *currentActiveQuestionMarkIndex;
-  if (originalEquationText->empty() || k < 0 || k >= static_cast<int>(questionMarkIndices->size()))
-    return mesh->GetTransform().Position();
-  mesh->ForceMeshUpdate();
-  const TextInfo& info = mesh->TextInfo();
-  const int p = (*questionMarkIndices)[static_cast<std::size_t>(k)];
-  if (p >= info.characterCount) return mesh->GetTransform().Position();
-  const CharacterInfo& c = info.characterInfo[static_cast<std::size_t>(p)];
-  return mesh->GetTransform().TransformPoint(Vec3(c.topRight.x, c.bottomLeft.y, 0));
+  return ActiveQuestionMarkPoint([](const CharacterInfo& c) { return Vec3(c.topRight.x, c.bottomLeft.y, 0); });
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/scene/Component.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/scene/Ref.h"
 #include "platform/ui/TextMesh.h"
 #include "playspace/themes/ThemeController.h"
@@ -144,6 +145,7 @@ class UI_EquationPanel : public platform::Component, public Quorvel::Engine::UI:
   void TestAnimateUIObjectDisappearance();
 
  private:
+  platform::Vec3 ActiveQuestionMarkPoint(platform::Vec3 (*pick)(const platform::CharacterInfo&));
   void SetupButtonListeners();
   void InitializeShownPanel();
   void CheckForQuestionMark();
