@@ -15,10 +15,10 @@ TEST(GroupsLevelTest, AtKTheTotalIsAskedWithoutCountingAloud) {
   for (bool wrong : {false, true}) modelevel::PlaysToItsEnd("groups_k_tubes.json", rounds, wrong);
 }
 
-// Disabled while open: the panel is also up in the round without an equation (3 rounds, not 2),
-// and whether the reader or the mode puts it there is not settled yet.
-TEST(GroupsLevelTest, DISABLED_AtKARoundWithAnEquationShowsItOnThePanel) {
-  EXPECT_EQ(modelevel::AnswersWithThePanelUp("groups_k_tubes.json"), 2) << "two of the three rounds have one";
+// A round without "equation_string" keeps the record's default equation, so every K round of the
+// sample gives its own, and each is answered on the panel.
+TEST(GroupsLevelTest, AtKARoundWithAnEquationShowsItOnThePanel) {
+  EXPECT_EQ(modelevel::AnswersWithThePanelUp("groups_k_tubes.json"), 3);
 }
 
 }  // namespace
