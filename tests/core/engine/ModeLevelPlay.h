@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -157,6 +158,28 @@ class InputWatcher : public platform::Component {
 
 inline InputWatcher& Watch(testsupport::HeadlessWorld& game) {
   return game.World().CreateObject("InputWatcher").AddComponent<InputWatcher>();
+}
+
+// One sample level played to its end by the scripted child, giving `wrong` wrong answers (9)
+// a question, with what was journalled and watched meanwhile. Fills `play` in place; a failed
+// boot, start or play is a fatal failure the caller sees in HasFatalFailure().
+struct PlayedExample {
+  testsupport::LogCapture log;
+  testsupport::HeadlessWorld game;
+  std::optional<Journal> journal;
+  InputWatcher* watcher = nullptr;
+  std::optional<testsupport::HeadlessChild> child;
+};
+
+inline void PlayExample(PlayedExample& play, const std::string& file, int wrong) {
+  std::string error;
+  ASSERT_TRUE(play.game.Boot(error)) << error;
+  play.journal.emplace();
+  play.watcher = &Watch(play.game);
+  auto& child = play.child.emplace(play.game);
+  child.SetWrongAnswers(std::vector<int>(static_cast<std::size_t>(wrong), 9));
+  ASSERT_TRUE(play.game.StartLevel(ReadExample(file), error)) << error;
+  ASSERT_TRUE(child.PlayLevel(kLevelBudgetSeconds, error)) << error;
 }
 
 // Warnings and errors of a played level.

@@ -8,7 +8,6 @@
 
 namespace {
 
-using modelevel::Journal;
 
 const std::vector<std::string> kCorrect{"SfxUIAnswerCorrect", "AnswerCorrect"};
 const std::vector<std::string> kTryAgain{"SfxUIAnswerIncorrect", "AnswerTryAgain"};
@@ -42,16 +41,13 @@ TEST(AddSubtractLevelTest, EachDifficultyPlaysToItsEndWithTheRightInputAndFeedba
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " wrong " + std::to_string(c.wrong));
-    testsupport::LogCapture log;
-    testsupport::HeadlessWorld game;
-    std::string error;
-    ASSERT_TRUE(game.Boot(error)) << error;
-    Journal journal;
-    auto& watcher = modelevel::Watch(game);
-    testsupport::HeadlessChild child(game);
-    child.SetWrongAnswers(std::vector<int>(static_cast<std::size_t>(c.wrong), 9));
-    ASSERT_TRUE(game.StartLevel(modelevel::ReadExample(c.file), error)) << error;
-    ASSERT_TRUE(child.PlayLevel(modelevel::kLevelBudgetSeconds, error)) << error;
+    modelevel::PlayedExample play;
+    modelevel::PlayExample(play, c.file, c.wrong);
+    if (HasFatalFailure()) return;
+    auto& child = *play.child;
+    auto& log = play.log;
+    auto& journal = *play.journal;
+    auto& watcher = *play.watcher;
     SCOPED_TRACE(journal.Dump());
 
     EXPECT_EQ(journal.Events(), modelevel::LevelEvents({c.result, c.result, c.result}));

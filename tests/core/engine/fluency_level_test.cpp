@@ -10,7 +10,6 @@
 
 namespace {
 
-using modelevel::Journal;
 
 TEST(FluencyLevelTest, EachLevelPlaysToItsEndOnTheEquationPanel) {
   struct Case {
@@ -27,16 +26,13 @@ TEST(FluencyLevelTest, EachLevelPlaysToItsEndOnTheEquationPanel) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " wrong " + std::to_string(c.wrong));
-    testsupport::LogCapture log;
-    testsupport::HeadlessWorld game;
-    std::string error;
-    ASSERT_TRUE(game.Boot(error)) << error;
-    Journal journal;
-    auto& watcher = modelevel::Watch(game);
-    testsupport::HeadlessChild child(game);
-    child.SetWrongAnswers(std::vector<int>(static_cast<std::size_t>(c.wrong), 9));
-    ASSERT_TRUE(game.StartLevel(modelevel::ReadExample(c.file), error)) << error;
-    ASSERT_TRUE(child.PlayLevel(modelevel::kLevelBudgetSeconds, error)) << error;
+    modelevel::PlayedExample play;
+    modelevel::PlayExample(play, c.file, c.wrong);
+    if (HasFatalFailure()) return;
+    auto& game = play.game;
+    auto& log = play.log;
+    auto& journal = *play.journal;
+    auto& watcher = *play.watcher;
     SCOPED_TRACE(journal.Dump());
 
     EXPECT_EQ(journal.Events(), modelevel::LevelEvents({c.result, c.result, c.result}));
