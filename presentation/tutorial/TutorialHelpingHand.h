@@ -60,6 +60,7 @@ class TutorialHelpingHand : public platform::Component {
 
  private:
   void StartDragLoop(platform::Vec3 source, platform::Vec3 target, bool reverse);
+  void StartRocking();
   platform::SceneObject& Mover() const;
   platform::Material* HandMaterial() const;
   float MaterialAlpha() const;
