@@ -41,7 +41,18 @@ void TutorialHelpingHand::OnCreate() {
     handRenderer = Ref<Renderer>(Object().GetComponentInChildren<Renderer>(true));
     if (handRenderer) Debug("Auto-found hand renderer: " + handRenderer->Object().Name());
   }
+  ShareHandMaterial();
   SetMaterialAlpha(0);
+}
+
+void TutorialHelpingHand::ShareHandMaterial() {
+  Renderer* main = handRenderer.Get();
+  std::shared_ptr<Material> shared = main ? main->SharedMaterial() : nullptr;
+  if (!shared || shared->Name().empty()) return;
+  std::shared_ptr<Material> own = main->GetMaterial();
+  for (Renderer* part : Object().GetComponentsInChildren<Renderer>(true))
+    if (part != main && part->SharedMaterial() && part->SharedMaterial()->Name() == shared->Name())
+      part->SetMaterial(own);
 }
 
 void TutorialHelpingHand::OnStart() {
