@@ -8,6 +8,7 @@
 #include "presentation/camera/CameraAdjust.h"
 #include "presentation/RoundPresentationComponents.h"
 #include "presentation/ui/AnswerInputComponents.h"
+#include "presentation/tutorial/TutorialComponents.h"
 #include "presentation/ui/debug/DevelopmentUiComponents.h"
 
 namespace Quorvel {
@@ -20,6 +21,7 @@ void RegisterGameComponents() {
   RegisterPlayspaceComponents();
   RegisterAnswerInputComponents();
   RegisterRoundPresentationComponents();
+  RegisterTutorialComponents();
   Engine::RegisterRoundEngineComponents();
   RegisterDevelopmentUiComponents();
 }

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the in-round tutorial's component types.
+void RegisterTutorialComponents();
