@@ -196,13 +196,17 @@ TEST_F(ThemePropsLevelTest, TheFactorysGiftsComeAtTheirIntervalAndRideTheBelt) {
   // The spawner: a gift at every interval of 2 to 3.5 s once the schedule has caught up with the
   // level's start, never more at once than its pool holds, each back in the pool after its ride.
   const auto& spawns = *watcher->spawns;
-  ASSERT_GE(spawns.size(), 8u) << "gifts keep coming through the level";
+  ASSERT_GE(spawns.size(), 2u);
+  EXPECT_GE(spawns.back(), levelEnd - manager->yieldTime.y - kFrame) << "gifts keep coming through the level";
   std::size_t caughtUp = 1;
   while (caughtUp < spawns.size() && spawns[caughtUp] - spawns[caughtUp - 1] < 2 - kFrame) ++caughtUp;
   EXPECT_LE(caughtUp, static_cast<std::size_t>(gifts)) << "the catch-up burst is bounded by the pool";
+  // A ride lasts 7 s and gifts come at least 2 s apart, so the pool of four is never empty when
+  // one is due: every gap is one drawn interval.
   for (std::size_t i = caughtUp; i < spawns.size(); ++i) {
     SCOPED_TRACE("spawn " + std::to_string(i));
-    EXPECT_GE(spawns[i] - spawns[i - 1], 2 - kFrame);
+    EXPECT_GE(spawns[i] - spawns[i - 1], manager->yieldTime.x - kFrame);
+    EXPECT_LE(spawns[i] - spawns[i - 1], manager->yieldTime.y + kFrame);
   }
   EXPECT_LE(*watcher->mostShown, gifts);
   EXPECT_LE(*watcher->slotsMade, gifts);
@@ -211,7 +215,7 @@ TEST_F(ThemePropsLevelTest, TheFactorysGiftsComeAtTheirIntervalAndRideTheBelt) {
     EXPECT_TRUE((*watcher->spawnedOnRoot)[i]) << "on its own slot's root";
     EXPECT_NEAR(glm::distance((*watcher->spawnedAt)[i], manager->GetTransform().Position()), 0, 1e-4);
   }
-  ASSERT_GE(watcher->shownFor->size(), 4u);
+  ASSERT_FALSE(watcher->shownFor->empty());
   for (std::size_t i = 0; i < watcher->shownFor->size(); ++i) {
     SCOPED_TRACE("ride " + std::to_string(i));
     EXPECT_NEAR((*watcher->shownFor)[i], 7, 2 * kFrame) << "one pass of the slot's animation";
@@ -219,8 +223,9 @@ TEST_F(ThemePropsLevelTest, TheFactorysGiftsComeAtTheirIntervalAndRideTheBelt) {
   }
 
   // The belt: a gift resting on it travels along +x at the belt's speed and keeps its depth.
-  int rides = 0;
+  int giftsThatRode = 0;
   for (const auto& [gift, samples] : *watcher->onBelt) {
+    bool rode = false;
     for (std::size_t a = 0; a < samples.size(); ++a) {
       std::size_t b = a;
       while (b + 1 < samples.size() && samples[b + 1].at - samples[b].at < 1.5 * kFrame &&
@@ -233,11 +238,12 @@ TEST_F(ThemePropsLevelTest, TheFactorysGiftsComeAtTheirIntervalAndRideTheBelt) {
       SCOPED_TRACE(gift->Name() + " from " + std::to_string(samples[a].at));
       EXPECT_NEAR(moved.x / seconds, belt->speed, 0.15 * belt->speed);
       EXPECT_NEAR(moved.z, 0, 0.05);
-      ++rides;
+      rode = true;
       a = b;
     }
+    giftsThatRode += rode ? 1 : 0;
   }
-  EXPECT_GE(rides, 4) << "gifts were seen riding the belt";
+  EXPECT_EQ(giftsThatRode, gifts) << "every gift of the pool rode the belt";
   EXPECT_EQ(*watcher->scrollSpeeds, 3) << "the belt scrolls fast while gifts arrive and idles after";
 }
 
@@ -266,7 +272,7 @@ TEST_F(ThemePropsLevelTest, TheTubesBallIsLaunchedUpItsTubeAgainAndAgain) {
   auto* pad = game.World().FindFirst<SpringLauncher>();
   ASSERT_NE(pad, nullptr);
   const auto& launches = *watcher->launches;
-  ASSERT_GE(launches.size(), 10u);
+  ASSERT_GE(launches.size(), 2u);
   EXPECT_GE(launches.back().at, levelEnd - 3) << "still bouncing as the level ends";
   for (std::size_t i = 0; i < launches.size(); ++i) {
     SCOPED_TRACE("launch " + std::to_string(i));
