@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,7 +66,7 @@ class PropWatcher : public platform::Component {
 
   void OnLateUpdate() override {
     const double now = platform::Time::GameTime();
-    for (auto* draggable : GetWorld()->FindAll<DraggableObject>()) manipulativeLayers->push_back(draggable->Object().Layer());
+    for (auto* draggable : GetWorld()->FindAll<DraggableObject>()) manipulativeLayers->insert(draggable->Object().Layer());
     if (auto* manager = GetWorld()->FindFirst<FactoryGiftSpawnerManager>()) WatchGifts(*manager, now);
     if (auto* belt = GetWorld()->FindFirst<ConveyorBelt>()) WatchBelt(*belt, now);
     if (auto* launcher = GetWorld()->FindFirst<SpringLauncher>()) WatchLauncher(*launcher);
@@ -116,7 +117,7 @@ class PropWatcher : public platform::Component {
     }
   }
 
-  platform::Transient<std::vector<int>> manipulativeLayers;
+  platform::Transient<std::set<int>> manipulativeLayers;
   platform::Transient<std::map<const platform::SceneObject*, double>> showing;  // shown since; negative: in the pool
   platform::Transient<std::vector<double>> spawns;
   platform::Transient<std::vector<Vec3>> spawnedAt;
@@ -128,7 +129,7 @@ class PropWatcher : public platform::Component {
   platform::Transient<std::vector<Launch>> launches;
 };
 
-// Plays a level start document with the scripted child, watching the props from the first round on.
+// Plays a sample level with the scripted child, the props watched from the level's start.
 class ThemePropsLevelTest : public ::testing::Test {
  protected:
   void Play(const char* example) {
