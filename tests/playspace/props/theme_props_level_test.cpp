@@ -66,7 +66,8 @@ class PropWatcher : public platform::Component {
 
   void OnLateUpdate() override {
     const double now = platform::Time::GameTime();
-    for (auto* draggable : GetWorld()->FindAll<DraggableObject>()) manipulativeLayers->insert(draggable->Object().Layer());
+    for (auto* draggable : GetWorld()->FindAll<DraggableObject>())
+      manipulativeLayers->insert(draggable->Object().Layer());
     if (auto* manager = GetWorld()->FindFirst<FactoryGiftSpawnerManager>()) WatchGifts(*manager, now);
     if (auto* belt = GetWorld()->FindFirst<ConveyorBelt>()) WatchBelt(*belt, now);
     if (auto* launcher = GetWorld()->FindFirst<SpringLauncher>()) WatchLauncher(*launcher);
