@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ExampleLevelRows.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -40,9 +41,8 @@ int IndexOfAction(const std::vector<std::string>& lines, const std::string& acti
 TEST(DevelopmentCommands, LevelsPrintsTheListAsItsRowsShowIt) {
   const CommandRun run = Quorvel("levels");
   EXPECT_EQ(run.exitCode, 0);
-  const std::vector<std::string> rows{"counting_k_tubes (3)", "counting_pk_factory (3)", "counting_ps_market (3)",
-                                      "counting_tt_tubes (3)"};
-  EXPECT_EQ(run.lines, rows);
+  const std::vector<std::string> rows = testsupport::ExampleLevelRows();
+  EXPECT_EQ(run.lines, rows) << "each sample level once, in name order";
 }
 
 TEST(DevelopmentCommands, APickedLevelPlaysToItsEndAndAnUnknownOneIsRefused) {
@@ -53,6 +53,18 @@ TEST(DevelopmentCommands, APickedLevelPlaysToItsEndAndAnUnknownOneIsRefused) {
   EXPECT_GT(IndexOfAction(played.lines, "flutter-bridge-activity-cleaned-up"), completed);
 
   EXPECT_EQ(Quorvel("playthrough --level no_such_level").exitCode, 1);
+}
+
+TEST(DevelopmentCommands, ALevelOfEveryModePickedFromTheListPlaysToItsEnd) {
+  for (const char* level :
+       {"addsubtract_pk_tubes", "tenframe_pk_market", "groups_k_tubes", "compose_pk_factory", "fluency_ps_factory"}) {
+    SCOPED_TRACE(level);
+    const CommandRun played = Quorvel(std::string("playthrough --level ") + level);
+    EXPECT_EQ(played.exitCode, 0);
+    const int completed = IndexOfAction(played.lines, "flutter-bridge-activity-completed");
+    EXPECT_GE(completed, 0);
+    EXPECT_GT(IndexOfAction(played.lines, "flutter-bridge-activity-cleaned-up"), completed);
+  }
 }
 
 TEST(DevelopmentCommands, SampleShowsTheCubesGreetingAfterTheBridgeIsReady) {

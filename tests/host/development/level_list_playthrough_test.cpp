@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,10 +15,12 @@
 #include "host/loading/LoadingSceneController.h"
 #include "platform/base/Development.h"
 #include "platform/base/Event.h"
+#include "platform/base/Time.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/World.h"
 #include "presentation/ui/debug/DebugLevelSelectUI.h"
 #include "presentation/ui/debug/DebugLevelSelectionState.h"
+#include "tests/support/ExampleLevelRows.h"
 #include "tests/support/LogCapture.h"
 
 using Quorvel::Autoplay::DevelopmentLevelList;
@@ -74,9 +77,7 @@ TEST_F(LevelListPlaythroughTest, APickedLevelReloadsTheMainSceneAndPlaysToItsEnd
   ASSERT_TRUE(firstHandle.has_value());
 
   DebugLevelSelectUI& list = Open();
-  const std::vector<std::string> rows{"counting_k_tubes (3)", "counting_pk_factory (3)", "counting_ps_market (3)",
-                                      "counting_tt_tubes (3)"};
-  ASSERT_EQ(DevelopmentLevelList::RowTexts(list), rows);
+  ASSERT_EQ(DevelopmentLevelList::RowTexts(list), testsupport::ExampleLevelRows()) << "every sample level once";
 
   std::vector<std::string> rounds;
   platform::SubscriptionSet subs;
@@ -108,8 +109,9 @@ TEST_F(LevelListPlaythroughTest, ALevelListedByTheSceneWinsOverTheLabelledOneOfI
   List()->levelAssets = {listed, empty};
 
   DebugLevelSelectUI& list = Open();
-  const std::vector<std::string> rows{"a_level_without_rounds (0)", "counting_k_tubes (4)", "counting_pk_factory (3)",
-                                      "counting_ps_market (3)", "counting_tt_tubes (3)"};
+  std::vector<std::string> rows = testsupport::ExampleLevelRows();
+  std::replace(rows.begin(), rows.end(), std::string("counting_k_tubes (3)"), std::string("counting_k_tubes (4)"));
+  rows.insert(rows.begin(), "a_level_without_rounds (0)");
   EXPECT_EQ(DevelopmentLevelList::RowTexts(list), rows);
 
   // A pick without rounds keeps the scene that is playing.
@@ -121,6 +123,47 @@ TEST_F(LevelListPlaythroughTest, ALevelListedByTheSceneWinsOverTheLabelledOneOfI
   EXPECT_EQ(log.Count(platform::LogType::Warning, "' has 0 rounds; selection ignored."), 1);
   EXPECT_TRUE(engine) << "the main scene was not reloaded";
   EXPECT_EQ(MainScenes(), 1);
+}
+
+// A level of every mode but counting, picked from the list, plays all its rounds and shows the
+// level-completion effect its level asset names as the level ends.
+TEST_F(LevelListPlaythroughTest, ALevelOfEveryModePlaysToItsEndWithItsCompletionEffect) {
+  const char* levels[] = {"addsubtract_pk_tubes", "tenframe_pk_market", "groups_k_tubes", "compose_pk_factory",
+                          "fluency_ps_factory"};
+  for (const char* level : levels) {
+    SCOPED_TRACE(level);
+    if (!session) {  // each later level starts from a fresh activity
+      session = std::make_unique<HostSession>();
+      ASSERT_TRUE(session->Ok()) << session->Error();
+      std::string error;
+      ASSERT_TRUE(DevelopmentLevelList::OpenMainScene(*session, error)) << error;
+    }
+    DebugLevelSelectUI& list = Open();
+    int rounds = 0, completedRounds = 0;
+    double allDone = -1, effectSeen = -1, signalled = -1;
+    platform::SubscriptionSet subs;
+    subs += RoundEvents::OnRoundInit.Subscribe([&](const auto& e) { rounds = e.TotalRounds(); });
+    subs += RoundEvents::OnRoundComplete.Subscribe([&](const auto&) { ++completedRounds; });
+    subs += RoundEvents::OnAllRoundsComplete.Subscribe([&](const auto&) { allDone = platform::Time::GameTime(); });
+    subs += GameEngine::OnLevelCompletedSignal.Subscribe([&] { signalled = platform::Time::GameTime(); });
+    std::string error;
+    ASSERT_TRUE(DevelopmentLevelList::Pick(list, level, error)) << error;
+    const bool ended = session->StepUntil(
+        [&] {
+          if (allDone >= 0 && effectSeen < 0 && session->World().FindObject("LevelCompleteFireworks"))
+            effectSeen = platform::Time::GameTime();
+          return signalled >= 0;
+        },
+        kMaxLevelSeconds);
+    ASSERT_TRUE(ended) << (session->Child() ? session->Child()->Waiting() : "");
+    EXPECT_EQ(rounds, 3);
+    EXPECT_EQ(completedRounds, 3);
+    ASSERT_GE(effectSeen, 0) << "the completion effect played";
+    EXPECT_LE(effectSeen - allDone, 0.1) << "as the level ends";
+    EXPECT_LT(effectSeen, signalled);
+    ASSERT_TRUE(session->StepUntilAction("flutter-bridge-activity-completed", kMaxLevelSeconds));
+    session.reset();
+  }
 }
 
 }  // namespace
