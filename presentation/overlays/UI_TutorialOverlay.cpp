@@ -24,11 +24,15 @@ using platform::Log;
 using Quorvel::Config::AudioClipPtr;
 
 void UI_TutorialOverlay::OnCreate() {
-  if (!gameTextData) LoadGameTextData();
   SetPopupVisible(false, false);
   SetHelpVisible(false, true);
   if (auto* button = helpButton.Get())
     *helpClick = button->AddListener([this] { OnHelpClicked(); }, Life());
+}
+
+// Not on waking: a scene dropped by an activity stop before its first frame starts no load.
+void UI_TutorialOverlay::OnStart() {
+  if (!gameTextData) LoadGameTextData();
 }
 
 void UI_TutorialOverlay::OnDestroy() {

@@ -75,6 +75,7 @@ class UI_TutorialOverlay : public platform::Component {
   bool IsPopupRunning() const { return popupSequence->IsActive(); }
 
   void OnCreate() override;
+  void OnStart() override;
   void OnDestroy() override;
 
  private:
