@@ -6,6 +6,7 @@
 #include "playspace/PlayspaceComponents.h"
 #include "presentation/audio/AudioServiceComponents.h"
 #include "presentation/camera/CameraAdjust.h"
+#include "presentation/camera/CameraTransitionController.h"
 #include "presentation/RoundPresentationComponents.h"
 #include "presentation/ui/AnswerInputComponents.h"
 #include "presentation/tutorial/TutorialComponents.h"
@@ -18,6 +19,7 @@ void RegisterGameComponents() {
   Content::RegisterContentComponents();
   RegisterAudioServiceComponents();
   CameraAdjust::Register();
+  CameraTransitionController::Register();
   RegisterPlayspaceComponents();
   RegisterAnswerInputComponents();
   RegisterRoundPresentationComponents();

@@ -7,6 +7,9 @@
 #include "presentation/mascot/CharacterEventHandler.h"
 #include "presentation/mascot/CharacterIntroController.h"
 #include "presentation/mascot/CharacterTransformController.h"
+#include "presentation/overlays/GlyphraArchCurve.h"
+#include "presentation/overlays/UI_EndGameOverlay.h"
+#include "presentation/overlays/UI_TutorialOverlay.h"
 
 void RegisterRoundPresentationComponents() {
   VFXManager::Register();
@@ -16,4 +19,7 @@ void RegisterRoundPresentationComponents() {
   Quorvel::Engine::CharacterEventHandler::Register();
   Quorvel::Engine::CharacterTransformController::Register();
   Quorvel::Engine::CharacterIntroController::Register();
+  UI_TutorialOverlay::Register();
+  UI_EndGameOverlay::Register();
+  GlyphraArchCurve::Register();
 }

@@ -30,6 +30,8 @@
 #include "playspace/themes/ThemeController.h"
 #include "presentation/audio/AudioManager.h"
 #include "presentation/effects/VFXManager.h"
+#include "presentation/overlays/UI_EndGameOverlay.h"
+#include "presentation/overlays/UI_TutorialOverlay.h"
 #include "presentation/ui/debug/DebugLevelSelectionState.h"
 
 using platform::Log;
@@ -168,6 +170,7 @@ platform::Routine GameEngine::RunLevel() {
 
   RoundEvents::TriggerAllRoundsComplete(total);
   if (auto* audio = AudioManager::Instance()) audio->StopBgm();
+  if (auto* help = overlay.Get()) help->SetHelpVisible(false, false);
 
   auto content = Content::AddressableContent::Audio;
   Config::AudioClipPtr completionSfx = content ? content->AllRoundsCompletedSfx : nullptr;
@@ -178,6 +181,7 @@ platform::Routine GameEngine::RunLevel() {
     if (auto* effects = VFXManager::Instance()) effects->PlayLevelCompletionVFX(level->vfxAllRoundsCompleted);
 
   co_await platform::WaitForSeconds(Tuning().endGameOverlayDelay);
+  co_await ShowEndGameOverlayAndWait();
   SignalCompleted();
 }
 
@@ -244,6 +248,7 @@ platform::Routine GameEngine::RunSingleRound(int roundIndex, std::shared_ptr<Rou
   }
 
   if (round->introVoClip) StartRoutine(PlayIntroVoAfterDelay(round->introVoClip));
+  TryShowObjectiveOverlay(round);
 
   co_await mode->RunRound();
 
@@ -311,6 +316,20 @@ platform::Routine GameEngine::PlayIntroVoAfterDelay(Config::AudioClipPtr clip) {
   if (auto* audio = AudioManager::Instance()) audio->PlayVo(clip, 1.0f);
 }
 
+void GameEngine::TryShowObjectiveOverlay(std::shared_ptr<RoundData> round) {
+  auto* popup = overlay.Get();
+  if (!popup) return;
+  popup->BeginRound(*levelData, std::move(round));
+  popup->ShowObjectivePopupAfterDelay(std::max(0.0f, Tuning().introVoDelay));
+}
+
+platform::Routine GameEngine::ShowEndGameOverlayAndWait() {
+  auto* end = endGameOverlay.Get();
+  if (!end) co_return;
+  end->ShowEndGameOverlay();
+  co_await end->WaitForAnimationsToComplete();
+}
+
 std::string GameEngine::BuildObjectiveText(const LevelData& level, const RoundData& round) {
   switch (level.learningObjectiveType) {
     case LearningObjectiveType::BasicAddSubtract: {
@@ -343,6 +362,8 @@ void GameEngine::Register() {
       .Field("levelLoader", &GameEngine::levelLoader)
       .Field("subtractModeSpecialCaseController", &GameEngine::subtractModeSpecialCaseController)
       .Field("introFadeOverlay", &GameEngine::introFadeOverlay)
+      .Field("overlay", &GameEngine::overlay)
+      .Field("endGameOverlay", &GameEngine::endGameOverlay)
       .Field("autoStart", &GameEngine::autoStart);
 }
 

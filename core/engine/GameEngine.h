@@ -16,6 +16,8 @@
 namespace platform {
 class Animator;
 }
+class UI_EndGameOverlay;
+class UI_TutorialOverlay;
 
 namespace Quorvel::Engine {
 
@@ -32,6 +34,8 @@ class GameEngine : public RoundSetup {
   platform::Ref<Config::LevelLoader> levelLoader;                  // development level source
   platform::Ref<platform::SceneObject> subtractModeSpecialCaseController;  // shown in subtraction rounds
   platform::Ref<platform::Animator> introFadeOverlay;              // held covered until the level starts
+  platform::Ref<UI_TutorialOverlay> overlay;         // objective popup and help button
+  platform::Ref<UI_EndGameOverlay> endGameOverlay;   // its animation ends the level
   bool autoStart = true;  // start from levelLoader when no start document is pending
 
   // Raised once per played level, right after the activity bridge has been told that the level
@@ -59,6 +63,10 @@ class GameEngine : public RoundSetup {
   platform::Routine TriggerPoofAndDestroyStaggered();
   void CleanupRound();
   platform::Routine PlayIntroVoAfterDelay(Config::AudioClipPtr clip);
+  // The round's objective popup on the overlay, after the intro voice's delay.
+  void TryShowObjectiveOverlay(std::shared_ptr<Config::RoundData> round);
+  // Shows the end overlay and waits for its animation; nothing without one.
+  platform::Routine ShowEndGameOverlayAndWait();
 
   // Process-wide phase flags a stopped activity could leave set (counting phase, mode camera,
   // global drag freeze); cleared when a level starts and when the engine goes away.

@@ -13,6 +13,7 @@
 #include "platform/base/TextForms.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
+#include "presentation/overlays/UI_TutorialOverlay.h"
 #include "presentation/ui/AnswerTexts.h"
 
 using namespace platform;
@@ -286,7 +287,7 @@ void PlayerInputController::HandleIncorrectNumberSelected(std::span<const int> c
 }
 
 void PlayerInputController::PlayCorrectVoice() {
-  // The help overlay is told to idle here once it is part of the game.
+  if (auto* help = tutorialOverlay.Get()) help->OnHelpButtonIdle();
   if (!_currentRound || !_currentRound->correctVo) {
     Log::Warning("PlayerInputController: No correct voice audio assigned in level data");
     return;
@@ -300,7 +301,7 @@ void PlayerInputController::PlayIncorrectVoice(std::span<const int> correctAnswe
   std::string count = std::to_string(numAttempts) + "/" + std::to_string(maxAttempts);
   AnswerAudio::Clip sound = AnswerAudio::ContentClip("SfxUIAnswerIncorrect");
   if (numAttempts < maxAttempts) {
-    // The help overlay is asked to call attention here once it is part of the game.
+    if (auto* help = tutorialOverlay.Get()) help->OnHelpButtonCallAttention();
     bool first = numAttempts == 1;
     AnswerAudio::Clip voice;
     if (_currentRound) voice = first ? _currentRound->incorrectAnswerVoTryAgain : _currentRound->incorrectAnswerVoNotRight;
@@ -310,6 +311,7 @@ void PlayerInputController::PlayIncorrectVoice(std::span<const int> correctAnswe
     return;
   }
   if (numAttempts > maxAttempts) return;  // past the limit: silence
+  if (auto* help = tutorialOverlay.Get()) help->OnHelpButtonIdle();
 
   std::vector<AnswerAudio::Clip> clips{sound, _currentRound ? _currentRound->incorrectAnswerVoAnswer : nullptr};
   std::vector<float> delays{sfxDelay, voDelay};
@@ -616,7 +618,8 @@ void PlayerInputController::Register() {
       .Field("mainInputContainerPositionType3", &PlayerInputController::mainInputContainerPositionType3)
       .Field("mainInputContainerScaleType3", &PlayerInputController::mainInputContainerScaleType3)
       .Field("voDelay", &PlayerInputController::voDelay)
-      .Field("sfxDelay", &PlayerInputController::sfxDelay);
+      .Field("sfxDelay", &PlayerInputController::sfxDelay)
+      .Field("tutorialOverlay", &PlayerInputController::tutorialOverlay);
 }
 
 }  // namespace Quorvel::Engine::UI

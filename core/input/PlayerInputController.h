@@ -18,6 +18,8 @@
 #include "presentation/ui/UI_NumberSelection.h"
 #include "presentation/ui/UI_SubmitButton.h"
 
+class UI_TutorialOverlay;
+
 namespace Quorvel::Engine::UI {
 
 // The scene's owner of the child's answer controls: the number pad in its panel, the equation
@@ -46,6 +48,7 @@ class PlayerInputController : public platform::Component {
   platform::Vec3 mainInputContainerScaleType3{1, 1, 1};
   float voDelay = 0.1f;
   float sfxDelay = 0.3f;
+  platform::Ref<UI_TutorialOverlay> tutorialOverlay;  // its help button idles or calls attention
 
   // Every number pressed on the pad while the controller listens to it.
   platform::Transient<platform::Event<int>> OnSingleNumberSubmitted;

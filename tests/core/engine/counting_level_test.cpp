@@ -33,6 +33,8 @@ constexpr double kLevelBudgetSeconds = 240.0;  // game time; a three-round level
 constexpr double kFrame = testsupport::HeadlessWorld::kFrame;
 constexpr double kVoRecheckStep = 0.15;       // the round-complete voice waits in these steps
 constexpr double kLevelLineAfterSound = 0.2;  // the level's closing line follows its sound
+// The main scene's end overlay: 1.5 s of show, then the iris for 1 s, which ends the level.
+constexpr double kEndOverlayAnimation = 2.5;
 
 std::string ReadExample(const std::string& name) {
   std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/examples/" + name);
@@ -250,7 +252,9 @@ TEST(CountingLevelTest, EachDifficultyPlaysItsThreeRoundsToTheEnd) {
     ExpectAbout(journal.entries[allVo].at - journal.entries[all].at, Frames(kLevelLineAfterSound),
                 "the level's line after its sound");
     const double done = journal.entries[journal.Find("Completed")].at - journal.entries[all].at;
-    ExpectAbout(done, Frames(tuning.endGameOverlayDelay), "completion signal");
+    // Two frames more: the state machine and the wait each see the other's change a frame late.
+    ExpectAbout(done, Frames(tuning.endGameOverlayDelay) + Frames(kEndOverlayAnimation) + 2 * kFrame,
+                "completion signal, after the end overlay's animation");
 
     EXPECT_EQ(Complaints(log), std::vector<std::string>{});
   }

@@ -9,8 +9,10 @@
 #include "core/engine/RoundEvents.h"
 #include "core/input/PlayerInputController.h"
 #include "presentation/audio/AudioManager.h"
+#include "presentation/overlays/UI_TutorialOverlay.h"
 #include "presentation/ui/AnswerTexts.h"
 #include "tests/presentation/ui/AnswerInputFixture.h"
+#include "tests/support/TriggerRecorder.h"
 
 using namespace platform;
 using namespace answertest;
@@ -209,6 +211,43 @@ TEST_F(PlayerInputControllerTest, ACorrectAnswerPlaysTheSoundThenTheVoiceUnlessT
   ctrl->TriggerCorrectAnswer(4);
   EXPECT_EQ(audio->sequences.size(), 1u);  // not even the sound
   EXPECT_EQ(log.Count(LogType::Warning, "PlayerInputController: No correct voice audio assigned in level data"), 1);
+}
+
+TEST_F(PlayerInputControllerTest, TheHelpButtonIdlesOnARightOrFinalAnswerAndCallsAttentionWhileAttemptsRemain) {
+  struct Case {
+    const char* name;
+    bool withCorrectVoice;
+    std::vector<bool> answersRight;
+    std::vector<std::string> triggers;
+  };
+  const Case cases[] = {
+      {"a right answer", true, {true}, {"helpButtonIdle"}},
+      {"a right answer without its voice", false, {true}, {"helpButtonIdle"}},
+      {"wrong to the limit and past it", true, {false, false, false, false},
+       {"callToAttention", "callToAttention", "helpButtonIdle"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    round->correctVo = c.withCorrectVoice ? MakeClip("correct") : nullptr;
+    auto& overlayObject = world->CreateObject("MainCanvas");
+    auto& animator = overlayObject.AddComponent<Animator>(
+        testsupport::ParameterOnlyController({"helpButtonAppear", "helpButtonIdle", "callToAttention"}));
+    auto& overlay = overlayObject.AddComponent<UI_TutorialOverlay>();
+    overlay.helpButtonAnimator = Ref<Animator>(&animator);
+    ctrl->tutorialOverlay = Ref<UI_TutorialOverlay>(&overlay);
+    testsupport::TriggerRecorder help(animator);
+    ShowPad();
+    for (bool right : c.answersRight) {
+      if (right)
+        ctrl->TriggerCorrectAnswer(3);
+      else
+        ctrl->TriggerIncorrectAnswer(3, 5);
+      help.Take();
+      Wait(2.5);
+    }
+    EXPECT_EQ(help.Names(), c.triggers);
+  }
 }
 
 TEST_F(PlayerInputControllerTest, ShowingAndHidingRaiseTheNumberInputEvents) {

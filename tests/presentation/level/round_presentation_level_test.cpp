@@ -227,14 +227,14 @@ std::vector<std::string> MascotReactions(const testsupport::LogCapture& log) {
   return out;
 }
 
-TEST_F(RoundPresentationLevelTest, TheMascotWavesPullsTheLeverCheersAndCelebratesInOrder) {
+TEST_F(RoundPresentationLevelTest, TheMascotWavesPullsTheLeverCheersCelebratesAndPicksTheRaspberryInOrder) {
   SceneWatcher& watcher = Watch();
   testsupport::LogCapture log;
   Play("counting_tt_tubes.json");
   const std::vector<std::string> expected{"waveToCamera",        "happy+",          "celebrateRoundEnd",
                                           "roundStartPullLever", "happy+",          "celebrateRoundEnd",
                                           "roundStartPullLever", "happy+",          "celebrateRoundEnd",
-                                          "celebrateGameEnd"};
+                                          "celebrateGameEnd",    "tobboRaspberryPickup"};
   EXPECT_EQ(MascotReactions(log), expected);
   EXPECT_EQ(*watcher.leverStates, (std::vector<std::string>{"Up", "Pulled", "Up", "Pulled", "Up"}))
       << "the lever prop is pulled at the second and third rounds";
