@@ -89,8 +89,6 @@ void CameraTransitionController::OnDisable() {
   }
 }
 
-void CameraTransitionController::OnDestroy() { StopAllRoutines(); }
-
 platform::Routine CameraTransitionController::AutoStartIntro() {
   co_await platform::WaitForSeconds(autoStartDelay);
   if (introTargetObject.Get())

@@ -414,12 +414,13 @@ TEST_F(CameraTransitionTest, WithoutACameraItOnlyReportsIt) {
 
 TEST_F(CameraTransitionTest, TheFramingKeepsStillWhileAMoveRuns) {
   MakeCamera();
-  moves->RunCameraOutroSequence();
+  moves->StartIntroSequence();
+  const Vec3 closeView = Position();
   framing->SetEnabled(true);  // even enabled, it leaves a running move alone
   platform::Screen::SetSize(1024, 768);
   Steps(5);
-  EXPECT_NE(camera->fieldOfView, 14);
-  EXPECT_NE(Position(), Vec3(0, 21, -17));
+  EXPECT_EQ(Position(), closeView) << "held at the close view";
+  EXPECT_FLOAT_EQ(camera->fieldOfView, 12);
 }
 
 }  // namespace
