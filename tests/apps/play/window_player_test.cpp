@@ -33,6 +33,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
 #include "platform/scene/World.h"
+#include "presentation/camera/CameraTransitionController.h"
 #include "tests/support/SystemLeaks.h"
 
 using namespace platform;
@@ -94,6 +95,9 @@ class WindowPlayerTest : public ::testing::Test {
     auto* engine = Engine();
     if (!engine || DraggableObject::AreDraggableObjectsFrozen() || engine->GetActiveDropZones().empty()) return false;
     if (engine->GetSpawnedDraggableObjects().empty()) return false;
+    // The level opens on the mascot; the play space is in view once the camera is back.
+    const auto* moves = World::Current()->FindFirst<CameraTransitionController>();
+    if (moves && moves->IsTransitionActive()) return false;
     return player->GameSeconds() - player->LevelStartSeconds() > 3.0;
   }
   // The first spawned object the camera sees unhidden: its centre's ray meets it before anything
@@ -188,7 +192,7 @@ TEST_F(WindowPlayerTest, TheFirstRoundShowsTheFloorTheZonesAndTheObjectsWhereThe
       return floor == nullptr;
     });
     ASSERT_NE(floor, nullptr);
-    ExpectSeen(image, Vec3(-5, 0, -7), ColorOf(*floor), "the floor");
+    ExpectSeen(image, Vec3(-3.5f, 0, 0), ColorOf(*floor), "the floor");  // between the objects and the zones
     for (DropZone* zone : Engine()->GetActiveDropZones()) {
       const auto* base = zone->Object().GetComponentInChildren<MeshRenderer>();
       ASSERT_NE(base, nullptr);
@@ -213,12 +217,15 @@ TEST_F(WindowPlayerTest, TheNumberPadsTilesAreDrawnWhenTheQuestionIsAsked) {
   // The pad's tiles grow in one after another; the shown ones (the level's numbers) then stand
   // at full size until the child answers.
   UI_NumberSelection* pad = nullptr;
+  // In the pad's own units: the scene scales the answer input to the camera's view.
   const auto tileSizes = [&] {
     std::vector<float> sizes;
     if (pad = World::Current()->FindFirst<UI_NumberSelection>(); !pad) return sizes;
+    const SceneObject* holder = pad->Object().Parent();
+    const float scale = holder ? holder->GetTransform().LossyScale().x : 1.0f;
     pad->Object().VisitDepthFirst(false, [&](const SceneObject& o) {
       if (o.Name() == "Body" && o.GetComponent<MeshRenderer>())
-        sizes.push_back(o.GetComponent<MeshRenderer>()->WorldBounds().size.x);
+        sizes.push_back(o.GetComponent<MeshRenderer>()->WorldBounds().size.x / scale);
       return true;
     });
     return sizes;
