@@ -173,6 +173,7 @@ platform::Routine CameraTransitionController::AnimateToOriginal() {
     camera->fieldOfView = startFieldOfView + (stored.fieldOfView - startFieldOfView) * e;
     elapsed += static_cast<float>(platform::Time::DeltaTime());
     co_await platform::WaitForNextFrame();
+    if (camera = cameraComponent->Get(); !camera) co_return;  // the camera alone was removed
   }
   RestoreCameraSettings();
   Fire(OnReturnCompleted);
@@ -253,6 +254,7 @@ platform::Routine CameraTransitionController::AnimateToOutroTarget(Vec3 focus, Q
     camera->fieldOfView = startFieldOfView + (endFieldOfView - startFieldOfView) * Clamp01(b);
     elapsed += static_cast<float>(platform::Time::DeltaTime());
     co_await platform::WaitForNextFrame();
+    if (camera = cameraComponent->Get(); !camera) co_return;
   }
   pose.SetPosition(focus);
   pose.SetRotation(endRotation);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <SDL.h>
 #include <unistd.h>
 
@@ -64,8 +66,9 @@ class WindowPlayerTest : public ::testing::Test {
   }
 
   void Open(const std::string& document, bool autoplay, bool sound = false,
-            WindowPlayer::Opening opening = WindowPlayer::Opening::Level) {
+            WindowPlayer::Opening opening = WindowPlayer::Opening::Level, const std::string& framesDir = "") {
     WindowPlayer::Options o;
+    o.framesDir = framesDir;
     o.opening = opening;
     o.startDocument = document;
     o.autoplay = autoplay;
@@ -251,6 +254,30 @@ TEST_F(WindowPlayerTest, TheNumberPadsTilesAreDrawnWhenTheQuestionIsAsked) {
     return true;
   });
   EXPECT_GT(tiles, 0);
+}
+
+// The level opens on the mascot; the first round's picture shows the play space, so it is
+// taken once the camera is back at the framing.
+TEST_F(WindowPlayerTest, TheFirstRoundsPictureWaitsForTheOpeningCameraMove) {
+  const std::string dir = ::testing::TempDir() + "/frames-" + std::to_string(getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  Open(ReadExample("counting_k_tubes.json"), true, false, WindowPlayer::Opening::Level, dir);
+  bool movedWhileWritten = false, moved = false;
+  ASSERT_TRUE(FramesUntil([&] {
+    const auto* moves = World::Current()->FindFirst<CameraTransitionController>();
+    const bool moving = moves && moves->IsTransitionActive();
+    moved = moved || moving;
+    const bool written = std::filesystem::exists(dir + "/round-1.png");
+    if (written && moving) movedWhileWritten = true;
+    return written;
+  })) << "no picture of the first round";
+  EXPECT_TRUE(moved) << "the level opened with the camera move";
+  EXPECT_FALSE(movedWhileWritten);
+  const Camera* camera = Camera::Main();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->GetTransform().Position(), Vec3(0, 20.5f, -16.8f)) << "framed for 16:9 when it was taken";
+  std::filesystem::remove_all(dir);
 }
 
 // A person's drag arrives as SDL mouse events in the window and moves an object into a zone,
