@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/anim/AnimationCurveField.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
 #include "platform/render/Camera.h"
@@ -48,12 +49,15 @@ void CameraTransitionController::Register() {
       .Field("customZoomFOV", &CameraTransitionController::customZoomFOV)
       .Field("holdDuration", &CameraTransitionController::holdDuration)
       .Field("returnDuration", &CameraTransitionController::returnDuration)
+      .Field("returnCurve", &CameraTransitionController::returnCurve)
       .Field("outroTargetObject", &CameraTransitionController::outroTargetObject)
       .Field("outroDuration", &CameraTransitionController::outroDuration)
       .Field("outroFocusDistance", &CameraTransitionController::outroFocusDistance)
       .Field("outroFocusHeight", &CameraTransitionController::outroFocusHeight)
       .Field("outroXRotation", &CameraTransitionController::outroXRotation)
+      .Field("outroMovementCurve", &CameraTransitionController::outroMovementCurve)
       .Field("outroCustomZoomFOV", &CameraTransitionController::outroCustomZoomFOV)
+      .Field("outroZoomCurve", &CameraTransitionController::outroZoomCurve)
       .Field("autoStartOnEnable", &CameraTransitionController::autoStartOnEnable)
       .Field("autoStartDelay", &CameraTransitionController::autoStartDelay)
       .Method("StartIntroSequence", static_cast<void (CameraTransitionController::*)()>(&CameraTransitionController::StartIntroSequence))

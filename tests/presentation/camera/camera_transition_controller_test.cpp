@@ -9,6 +9,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/RenderComponents.h"
 #include "platform/render/Screen.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
 #include "presentation/camera/CameraAdjust.h"
@@ -136,6 +137,40 @@ TEST(CameraFocusPosition, LiftsTheDirectionBeforeTakingItsHorizontalParts) {
     SCOPED_TRACE(c.what);
     ExpectNear(CameraTransitionController::FocusPosition(c.target, c.reference, c.distance, c.height), c.focus);
   }
+}
+
+// Scene files set every setting, the curves included; a curve left out keeps its ease.
+TEST(CameraTransitionFields, TheSceneSetsEverySettingByItsName) {
+  CameraTransitionController::Register();
+  const platform::ComponentType* type = platform::ComponentRegistry::Instance().Find("CameraTransitionController");
+  ASSERT_NE(type, nullptr);
+  const nlohmann::json fields = {
+      {"focusDistance", 7},       {"focusHeight", 3},          {"xRotation", 10},          {"useCameraAdjustPosition", false},
+      {"useCameraAdjustFOV", false}, {"customZoomFOV", 25},    {"holdDuration", 1},        {"returnDuration", 1.5},
+      {"returnCurve", {{0, 0, 1, 1}, {1, 1, 1, 1}}}, {"outroDuration", 4}, {"outroFocusDistance", 6}, {"outroFocusHeight", 2.5},
+      {"outroXRotation", 20},     {"outroMovementCurve", {{0, 0}, {0.5, 1}}}, {"outroCustomZoomFOV", 35},
+      {"autoStartOnEnable", false}, {"autoStartDelay", 1},
+  };
+  struct NoReferences : platform::FieldReader {
+    void DeferObjectReference(const nlohmann::json&, std::function<void(platform::SceneObject*)> assign) override {
+      assign(nullptr);
+    }
+  } reader;
+  auto component = type->create();
+  for (const auto& [name, value] : fields.items()) {
+    const platform::FieldInfo* field = type->FindField(name);
+    ASSERT_NE(field, nullptr) << name;
+    std::string error;
+    EXPECT_TRUE(field->read(*component, value, reader, error)) << name << ": " << error;
+  }
+  for (const char* reference : {"introTargetObject", "outroTargetObject"}) EXPECT_NE(type->FindField(reference), nullptr);
+  const auto& moves = static_cast<const CameraTransitionController&>(*component);
+  EXPECT_FLOAT_EQ(moves.focusDistance, 7);
+  EXPECT_FALSE(moves.useCameraAdjustFOV);
+  EXPECT_FLOAT_EQ(moves.outroCustomZoomFOV, 35);
+  EXPECT_FLOAT_EQ(moves.returnCurve.Evaluate(0.25f), 0.25f) << "the scene's straight line";
+  EXPECT_FLOAT_EQ(moves.outroMovementCurve.Evaluate(0.5f), 1);
+  EXPECT_FLOAT_EQ(moves.outroZoomCurve.Evaluate(0.25f), Ease(0.25f)) << "left out: the ease";
 }
 
 TEST_F(CameraTransitionTest, TheIntroCutsHoldsAndEasesBackToTheFraming) {
