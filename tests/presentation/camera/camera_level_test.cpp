@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -107,7 +106,6 @@ TEST_F(CameraLevelTest, TheLevelOpensOnTheMascotAndPlaysInTheFraming) {
   auto& watcher = game.World().CreateObject("Camera watcher").AddComponent<CameraWatcher>();
   watcher.moves = moves;
   watcher.framing = framing;
-  std::printf("after boot: t=%f active=%d\n", platform::Time::GameTime(), moves->IsIntroActive());
   testsupport::HeadlessChild child(game);
   auto level = Quorvel::CidConfigLoader::ParseCidJson(ReadExample("counting_k_tubes.json"), false, {});
   ASSERT_TRUE(level);
@@ -122,7 +120,6 @@ TEST_F(CameraLevelTest, TheLevelOpensOnTheMascotAndPlaysInTheFraming) {
                                                        moves->focusHeight));
   EXPECT_FALSE(watcher.intro->framingEnabled);
   ASSERT_TRUE(watcher.afterIntro);
-  std::printf("intro %f..%f\n", watcher.intro->at, watcher.afterIntro->at);
   ExpectNear(watcher.afterIntro->position, Vec3(0, 20.5f, -16.8f));
   EXPECT_FLOAT_EQ(watcher.afterIntro->fieldOfView, 12);
   EXPECT_TRUE(watcher.afterIntro->framingEnabled);
