@@ -22,6 +22,7 @@
 #include "platform/render/PngFile.h"
 #include "platform/render/Window.h"
 #include "platform/scene/World.h"
+#include "presentation/camera/CameraTransitionController.h"
 
 namespace quorvel_app {
 
@@ -184,7 +185,10 @@ void WindowPlayer::CaptureDueFrames() {
     auto* engine = session_->World().FindFirst<Quorvel::Engine::GameEngine>();
     const int spawned = engine ? static_cast<int>(engine->GetSpawnedDraggableObjects().size()) : 0;
     if (it->landedAt < 0 && spawned >= it->objects) it->landedAt = gameSeconds_;
-    const bool settled = it->landedAt >= 0 && gameSeconds_ >= it->landedAt + kFrameCaptureDelay;
+    // The first round opens on the mascot: its picture waits until the camera is back.
+    const auto* moves = session_->World().FindFirst<CameraTransitionController>();
+    const bool cameraAtRest = !moves || !moves->IsTransitionActive();
+    const bool settled = it->landedAt >= 0 && gameSeconds_ >= it->landedAt + kFrameCaptureDelay && cameraAtRest;
     if (!settled && gameSeconds_ < it->startedAt + kFrameCaptureGiveUp) {
       ++it;
       continue;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/anim/AnimationCurve.h"
+#include "platform/anim/AnimationCurveField.h"
 
 namespace platform {
 
@@ -70,18 +71,15 @@ bool ReadKey(const nlohmann::json& v, Keyframe& k, std::string& error) {
 
 }  // namespace
 
-template <>
-struct FieldCodec<AnimationCurve> {
-  static bool Read(const nlohmann::json& v, AnimationCurve& out, FieldReader&, std::string& error) {
-    if (!v.is_array()) return error = "expected a list of keys", false;
-    if (v.size() > kMaxCurveKeys) return error = "too many keys", false;
-    std::vector<Keyframe> keys(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i)
-      if (!ReadKey(v[i], keys[i], error)) return error = "[" + std::to_string(i) + "] " + error, false;
-    out = AnimationCurve(keys);
-    return true;
-  }
-};
+bool FieldCodec<AnimationCurve>::Read(const nlohmann::json& v, AnimationCurve& out, FieldReader&, std::string& error) {
+  if (!v.is_array()) return error = "expected a list of keys", false;
+  if (v.size() > kMaxCurveKeys) return error = "too many keys", false;
+  std::vector<Keyframe> keys(v.size());
+  for (std::size_t i = 0; i < v.size(); ++i)
+    if (!ReadKey(v[i], keys[i], error)) return error = "[" + std::to_string(i) + "] " + error, false;
+  out = AnimationCurve(keys);
+  return true;
+}
 
 template <>
 struct FieldCodec<MinMaxCurve> {

@@ -11,6 +11,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
+#include "presentation/camera/CameraTransitionController.h"
 
 using platform::Log;
 
@@ -76,6 +77,7 @@ void CameraAdjust::OnStart() {
     Log::Error("CameraAdjust: requires a Camera component on the same object.");
     return;
   }
+  *transitionController = Object().GetComponent<CameraTransitionController>();
   WriteBuiltInFramings();
   AdjustCameraForAspectRatio();
 }
@@ -95,8 +97,13 @@ bool CameraAdjust::IsHeld() {
   return CountingPhaseState::IsActive() || Quorvel::Engine::Modes::GameModeCameraController::IsAnyInTransitionPosition();
 }
 
+bool CameraAdjust::MoveRuns() const {
+  const CameraTransitionController* moves = transitionController->Get();
+  return moves && moves->IsTransitionActive();
+}
+
 void CameraAdjust::OnUpdate() {
-  if (!OwnCamera() || IsHeld()) return;
+  if (!OwnCamera() || MoveRuns() || IsHeld()) return;
   float ratio = 0;
   if (!ScreenRatio(ratio) || std::abs(ratio - lastAspectRatio) <= 0.01f) return;
   AdjustCameraForAspectRatio();

@@ -7,6 +7,7 @@
 namespace platform {
 class Camera;
 }
+class CameraTransitionController;
 
 // One framing of the play space: the main camera's vertical field of view (degrees) and world
 // position. A record the scene leaves at field of view 0 gets the built-in framing of its ratio.
@@ -17,8 +18,8 @@ struct CameraSettings {
 
 // Frames the play space for the screen's width-to-height ratio, on the main camera's object.
 // It picks one of four records and applies it when it starts and whenever the ratio changes by
-// more than 0.01, except while the counting phase or a game mode's move over the drop zones
-// holds the camera. Only the field of view and the position are framed; the rotation is the
+// more than 0.01, except while the counting phase, a game mode's move over the drop zones or a
+// move of the CameraTransitionController on the same object holds the camera. Only the field of view and the position are framed; the rotation is the
 // scene's.
 class CameraAdjust : public platform::Component {
   QV_COMPONENT(CameraAdjust)
@@ -49,6 +50,9 @@ class CameraAdjust : public platform::Component {
   platform::Camera* OwnCamera();
   static bool IsHeld();
 
+  bool MoveRuns() const;
+
   platform::Transient<platform::Ref<platform::Camera>> cameraComponent;
+  platform::Transient<platform::Ref<CameraTransitionController>> transitionController;
   float lastAspectRatio = -1;  // the ratio last applied by the per-frame check; -1: none yet
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/anim/AnimationCurveField.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
 #include "platform/render/Camera.h"
@@ -48,12 +49,15 @@ void CameraTransitionController::Register() {
       .Field("customZoomFOV", &CameraTransitionController::customZoomFOV)
       .Field("holdDuration", &CameraTransitionController::holdDuration)
       .Field("returnDuration", &CameraTransitionController::returnDuration)
+      .Field("returnCurve", &CameraTransitionController::returnCurve)
       .Field("outroTargetObject", &CameraTransitionController::outroTargetObject)
       .Field("outroDuration", &CameraTransitionController::outroDuration)
       .Field("outroFocusDistance", &CameraTransitionController::outroFocusDistance)
       .Field("outroFocusHeight", &CameraTransitionController::outroFocusHeight)
       .Field("outroXRotation", &CameraTransitionController::outroXRotation)
+      .Field("outroMovementCurve", &CameraTransitionController::outroMovementCurve)
       .Field("outroCustomZoomFOV", &CameraTransitionController::outroCustomZoomFOV)
+      .Field("outroZoomCurve", &CameraTransitionController::outroZoomCurve)
       .Field("autoStartOnEnable", &CameraTransitionController::autoStartOnEnable)
       .Field("autoStartDelay", &CameraTransitionController::autoStartDelay)
       .Method("StartIntroSequence", static_cast<void (CameraTransitionController::*)()>(&CameraTransitionController::StartIntroSequence))
@@ -88,8 +92,6 @@ void CameraTransitionController::OnDisable() {
     *isOutroActive = false;
   }
 }
-
-void CameraTransitionController::OnDestroy() { StopAllRoutines(); }
 
 platform::Routine CameraTransitionController::AutoStartIntro() {
   co_await platform::WaitForSeconds(autoStartDelay);
@@ -175,6 +177,7 @@ platform::Routine CameraTransitionController::AnimateToOriginal() {
     camera->fieldOfView = startFieldOfView + (stored.fieldOfView - startFieldOfView) * e;
     elapsed += static_cast<float>(platform::Time::DeltaTime());
     co_await platform::WaitForNextFrame();
+    if (camera = cameraComponent->Get(); !camera) co_return;  // the camera alone was removed
   }
   RestoreCameraSettings();
   Fire(OnReturnCompleted);
@@ -255,6 +258,7 @@ platform::Routine CameraTransitionController::AnimateToOutroTarget(Vec3 focus, Q
     camera->fieldOfView = startFieldOfView + (endFieldOfView - startFieldOfView) * Clamp01(b);
     elapsed += static_cast<float>(platform::Time::DeltaTime());
     co_await platform::WaitForNextFrame();
+    if (camera = cameraComponent->Get(); !camera) co_return;
   }
   pose.SetPosition(focus);
   pose.SetRotation(endRotation);

@@ -20,7 +20,8 @@ class SceneObject;
 // `returnDuration` to the framing it left; CameraAdjust gets its former enabled flag back.
 // Outro (end of game): ease over `outroDuration` to a close view of another target and stay
 // there; CameraAdjust stays disabled, so the framing no longer follows the screen.
-// The two never overlap: an outro is refused while an intro runs. All timing is game time.
+// The two never overlap: an outro is refused while an intro runs. All timing is game time; the
+// moves end with the component (destroyed, or its object made inactive).
 class CameraTransitionController : public platform::Component {
   QV_COMPONENT(CameraTransitionController)
  public:
@@ -81,7 +82,6 @@ class CameraTransitionController : public platform::Component {
   void OnEnable() override;
   void OnStart() override;
   void OnDisable() override;
-  void OnDestroy() override;
 
  private:
   platform::Routine IntroSequence(platform::Ref<platform::SceneObject> target);

@@ -93,8 +93,9 @@ class LibraryRenderTest : public ::testing::Test {
       ASSERT_EQ(quorvel_step(game, kFrame), QUORVEL_OK) << quorvel_last_error();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    // The round's objects drop in and land.
-    for (int i = 0; i < 240; ++i) ASSERT_EQ(quorvel_step(game, kFrame), QUORVEL_OK);
+    // The level opens on the mascot; then the camera is back at the framing and the round's
+    // objects have landed.
+    for (int i = 0; i < 420; ++i) ASSERT_EQ(quorvel_step(game, kFrame), QUORVEL_OK);
   }
   // The first picture with the grey floor under the middle of the view: the level is up.
   bool RoundStarted() {
@@ -118,14 +119,17 @@ TEST_F(LibraryRenderTest, DrawsTheRunningLevelIntoTheHostsOwnFramebuffer) {
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
   EXPECT_EQ(static_cast<GLuint>(bound), surface.Id()) << "the host's binding is left alone";
 
-  // The sky above the play space, the grey floor in the middle, and the level's blue blocks.
-  const Rgb sky = surface.At(4, kHeight - 4);
-  EXPECT_GT(sky.b, sky.r + 0.2f);
+  // The framed play space fills the picture up to its top corners, no sky, with the grey floor
+  // in the middle and the level's blue blocks.
+  for (int x : {4, kWidth - 4}) {
+    const Rgb top = surface.At(x, kHeight - 4);
+    EXPECT_NEAR(top.r, top.b, 0.06f) << "the floor at the top corner " << x;
+  }
   const Rgb floor = surface.At(kWidth / 2, kHeight / 3);
   EXPECT_NEAR(floor.r, floor.b, 0.06f);
   EXPECT_GT(floor.r, 0.3f);
   bool blue = false;
-  for (int y = kHeight / 2; y < kHeight && !blue; y += 2)
+  for (int y = 0; y < kHeight && !blue; y += 2)
     for (int x = kWidth / 3; x < 2 * kWidth / 3 && !blue; x += 2) {
       const Rgb c = surface.At(x, y);
       blue = c.b > c.r + 0.35f && c.b > c.g + 0.2f;

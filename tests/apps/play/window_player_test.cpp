@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <SDL.h>
 #include <unistd.h>
 
@@ -33,6 +35,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
 #include "platform/scene/World.h"
+#include "presentation/camera/CameraTransitionController.h"
 #include "tests/support/SystemLeaks.h"
 
 using namespace platform;
@@ -63,8 +66,9 @@ class WindowPlayerTest : public ::testing::Test {
   }
 
   void Open(const std::string& document, bool autoplay, bool sound = false,
-            WindowPlayer::Opening opening = WindowPlayer::Opening::Level) {
+            WindowPlayer::Opening opening = WindowPlayer::Opening::Level, const std::string& framesDir = "") {
     WindowPlayer::Options o;
+    o.framesDir = framesDir;
     o.opening = opening;
     o.startDocument = document;
     o.autoplay = autoplay;
@@ -94,6 +98,9 @@ class WindowPlayerTest : public ::testing::Test {
     auto* engine = Engine();
     if (!engine || DraggableObject::AreDraggableObjectsFrozen() || engine->GetActiveDropZones().empty()) return false;
     if (engine->GetSpawnedDraggableObjects().empty()) return false;
+    // The level opens on the mascot; the play space is in view once the camera is back.
+    const auto* moves = World::Current()->FindFirst<CameraTransitionController>();
+    if (moves && moves->IsTransitionActive()) return false;
     return player->GameSeconds() - player->LevelStartSeconds() > 3.0;
   }
   // The first spawned object the camera sees unhidden: its centre's ray meets it before anything
@@ -188,7 +195,7 @@ TEST_F(WindowPlayerTest, TheFirstRoundShowsTheFloorTheZonesAndTheObjectsWhereThe
       return floor == nullptr;
     });
     ASSERT_NE(floor, nullptr);
-    ExpectSeen(image, Vec3(-5, 0, -7), ColorOf(*floor), "the floor");
+    ExpectSeen(image, Vec3(-3.5f, 0, 0), ColorOf(*floor), "the floor");  // between the objects and the zones
     for (DropZone* zone : Engine()->GetActiveDropZones()) {
       const auto* base = zone->Object().GetComponentInChildren<MeshRenderer>();
       ASSERT_NE(base, nullptr);
@@ -213,12 +220,15 @@ TEST_F(WindowPlayerTest, TheNumberPadsTilesAreDrawnWhenTheQuestionIsAsked) {
   // The pad's tiles grow in one after another; the shown ones (the level's numbers) then stand
   // at full size until the child answers.
   UI_NumberSelection* pad = nullptr;
+  // In the pad's own units: the scene scales the answer input to the camera's view.
   const auto tileSizes = [&] {
     std::vector<float> sizes;
     if (pad = World::Current()->FindFirst<UI_NumberSelection>(); !pad) return sizes;
+    const SceneObject* holder = pad->Object().Parent();
+    const float scale = holder ? holder->GetTransform().LossyScale().x : 1.0f;
     pad->Object().VisitDepthFirst(false, [&](const SceneObject& o) {
       if (o.Name() == "Body" && o.GetComponent<MeshRenderer>())
-        sizes.push_back(o.GetComponent<MeshRenderer>()->WorldBounds().size.x);
+        sizes.push_back(o.GetComponent<MeshRenderer>()->WorldBounds().size.x / scale);
       return true;
     });
     return sizes;
@@ -244,6 +254,30 @@ TEST_F(WindowPlayerTest, TheNumberPadsTilesAreDrawnWhenTheQuestionIsAsked) {
     return true;
   });
   EXPECT_GT(tiles, 0);
+}
+
+// The level opens on the mascot; the first round's picture shows the play space, so it is
+// taken once the camera is back at the framing.
+TEST_F(WindowPlayerTest, TheFirstRoundsPictureWaitsForTheOpeningCameraMove) {
+  const std::string dir = ::testing::TempDir() + "/frames-" + std::to_string(getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  Open(ReadExample("counting_k_tubes.json"), true, false, WindowPlayer::Opening::Level, dir);
+  bool movedWhileWritten = false, moved = false;
+  ASSERT_TRUE(FramesUntil([&] {
+    const auto* moves = World::Current()->FindFirst<CameraTransitionController>();
+    const bool moving = moves && moves->IsTransitionActive();
+    moved = moved || moving;
+    const bool written = std::filesystem::exists(dir + "/round-1.png");
+    if (written && moving) movedWhileWritten = true;
+    return written;
+  })) << "no picture of the first round";
+  EXPECT_TRUE(moved) << "the level opened with the camera move";
+  EXPECT_FALSE(movedWhileWritten);
+  const Camera* camera = Camera::Main();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->GetTransform().Position(), Vec3(0, 20.5f, -16.8f)) << "framed for 16:9 when it was taken";
+  std::filesystem::remove_all(dir);
 }
 
 // A person's drag arrives as SDL mouse events in the window and moves an object into a zone,

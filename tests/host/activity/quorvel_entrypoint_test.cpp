@@ -8,7 +8,11 @@
 #include "host/activity/ActivityBridgeSignals.h"
 #include "host/activity/ActivityLauncher.h"
 #include "host/activity/QuorvelEntrypoint.h"
+#include "platform/render/Camera.h"
 #include "platform/render/PlatformInfo.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Transform.h"
+#include "presentation/camera/CameraTransitionController.h"
 #include "tests/host/loading/LoadingTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -178,6 +182,26 @@ TEST_F(QuorvelEntrypointTest, StopEndsTheRoutinesOfTheNamedComponents) {
   const int frames = effects.frames;
   Steps(3);
   EXPECT_EQ(effects.frames, frames);
+}
+
+TEST_F(QuorvelEntrypointTest, StopEndsTheCamerasRunningMove) {
+  RegisterPlainLoadingScene();
+  auto entry = QuorvelEntrypoint::Create("{}");
+  ASSERT_TRUE(Wait(entry->Launch("")));
+  auto& cameraObject = world->CreateObject("Main Camera");
+  world->KeepAcrossLoads(cameraObject);
+  cameraObject.AddComponent<platform::Camera>();
+  auto& moves = cameraObject.AddComponent<CameraTransitionController>();
+  moves.autoStartOnEnable = false;
+  moves.outroTargetObject = &world->CreateObject("Mascot");
+  moves.outroTargetObject->GetTransform().SetPosition({6, 0, 8});
+  Steps(1);
+  moves.RunCameraOutroSequence();
+  Steps(3);
+  ASSERT_TRUE(Wait(entry->Exit()));
+  const platform::Vec3 stoppedAt = cameraObject.GetTransform().Position();
+  Steps(20);
+  EXPECT_EQ(cameraObject.GetTransform().Position(), stoppedAt) << "the outro no longer moves the camera";
 }
 
 TEST_F(QuorvelEntrypointTest, ExitWhileLoadingStillLoadsTakesTheSceneAwayUnseen) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "core/modes/CountingPhaseState.h"
 #include "core/modes/GameModeCameraController.h"
@@ -120,6 +121,40 @@ TEST_F(CameraAdjustTest, ARatioChangedWhileHeldIsAppliedOnTheFirstFreeFrame) {
     Step();
     ASSERT_FLOAT_EQ(camera->fieldOfView, 12);
   }
+}
+
+TEST_F(CameraAdjustTest, AScreenWithoutHeightLeavesTheFramingAndTheRecordedRatioAlone) {
+  MakeFramedCamera();
+  Step();  // framed for 1920 x 1080, and the ratio recorded
+  for (const auto& size : {std::pair{1920, 0}, std::pair{0, 0}}) {
+    SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
+    testsupport::LogCapture log;
+    platform::Screen::SetSize(size.first, size.second);
+    Steps(3);
+    EXPECT_FALSE(log.Contains("Current aspect ratio: ")) << "no framing while minimised";
+    EXPECT_FLOAT_EQ(camera->fieldOfView, 12);
+    EXPECT_EQ(Position(), Vec3(0, 20.5f, -16.8f));
+
+    // Back at the size it had: the ratio recorded before is still the one applied.
+    platform::Screen::SetSize(1920, 1080);
+    Steps(3);
+    EXPECT_FALSE(log.Contains("Current aspect ratio: "));
+  }
+  testsupport::LogCapture log;
+  platform::Screen::SetSize(1024, 0);
+  Step();
+  platform::Screen::SetSize(1024, 768);
+  Step();
+  EXPECT_TRUE(log.Contains("Using 4:3 settings")) << "a new ratio after the pause is applied";
+}
+
+TEST_F(CameraAdjustTest, TheHeadlessScreenIsFramedAs16By9) {
+  platform::Screen::ResetSize();
+  testsupport::LogCapture log;
+  MakeFramedCamera();
+  Step();
+  EXPECT_TRUE(log.Contains("Current aspect ratio: 1.778 (Screen: 1920x1080)"));
+  EXPECT_TRUE(log.Contains("Using 16:9 default settings"));
 }
 
 TEST_F(CameraAdjustTest, WithoutACameraItOnlyReportsIt) {
