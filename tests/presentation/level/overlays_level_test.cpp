@@ -16,6 +16,7 @@
 #include "platform/ui/FadeGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text2D.h"
+#include "presentation/camera/CameraTransitionController.h"
 #include "presentation/overlays/GlyphraArchCurve.h"
 #include "presentation/overlays/UI_EndGameOverlay.h"
 #include "presentation/overlays/UI_TutorialOverlay.h"
@@ -99,12 +100,15 @@ TEST_F(OverlaysLevelTest, EachRoundPopsUpItsObjectiveThenTheHelpButtonAndTheEndO
   auto& watcher = game.World().CreateObject("Watcher").AddComponent<OverlayWatcher>();
   std::vector<double> roundStarts;
   double allDone = -1, signalled = -1, helpHiddenAtEnd = -1;
+  bool outroRunningAtEnd = false;
   platform::SubscriptionSet subs;
   subs += RoundEvents::OnRoundStart.Subscribe([&](const auto&) { roundStarts.push_back(platform::Time::GameTime()); });
   subs += RoundEvents::OnAllRoundsComplete.Subscribe([&](const auto&) { allDone = platform::Time::GameTime(); });
   subs += Quorvel::Engine::GameEngine::OnLevelCompletedSignal.Subscribe([&] {
     signalled = platform::Time::GameTime();
     helpHiddenAtEnd = *watcher.helpHiddenSince;
+    auto* camera = game.World().FindFirst<CameraTransitionController>();
+    outroRunningAtEnd = camera && camera->IsOutroActive();
   });
   testsupport::LogCapture log;
 
@@ -136,6 +140,7 @@ TEST_F(OverlaysLevelTest, EachRoundPopsUpItsObjectiveThenTheHelpButtonAndTheEndO
   EXPECT_NEAR(signalled - *watcher.endShownAt, 1.5 + 1.0, 3 * kFrame) << "when the overlay's animation has played";
   EXPECT_TRUE(log.Contains("UI_EndGameOverlay: All animations completed"));
   EXPECT_TRUE(log.Contains("UI_EndGameOverlay: Triggering TobboRaspberryPickup animation"));
+  EXPECT_TRUE(outroRunningAtEnd) << "the overlay's animation moves the camera over to the mascot";
   EXPECT_FALSE(log.Contains("UI_EndGameOverlay: Animation wait timeout reached"));
   EXPECT_FALSE(log.Contains("UI_TutorialOverlay: Missing UI references"));
 }
