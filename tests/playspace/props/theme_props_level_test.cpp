@@ -79,6 +79,7 @@ class PropWatcher : public platform::Component {
       if (!slot || !slot->Object().ActiveInHierarchy() || !slot->gift || !slot->gift->ActiveInHierarchy()) continue;
       ++shown;
       const platform::SceneObject* gift = slot->gift.Get();
+      firstShown->try_emplace(gift, now);
       auto& seen = showing->try_emplace(gift, -1.0).first->second;
       if (seen < 0) {
         spawns->push_back(now);
@@ -120,6 +121,7 @@ class PropWatcher : public platform::Component {
 
   platform::Transient<std::set<int>> manipulativeLayers;
   platform::Transient<std::map<const platform::SceneObject*, double>> showing;  // shown since; negative: in the pool
+  platform::Transient<std::map<const platform::SceneObject*, double>> firstShown;
   platform::Transient<std::vector<double>> spawns;
   platform::Transient<std::vector<Vec3>> spawnedAt;
   platform::Transient<std::vector<bool>> spawnedOnRoot;
@@ -225,7 +227,7 @@ TEST_F(ThemePropsLevelTest, TheFactorysGiftsComeAtTheirIntervalAndRideTheBelt) {
   }
 
   // The belt: a gift resting on it travels along +x at the belt's speed and keeps its depth.
-  int giftsThatRode = 0;
+  std::set<const platform::SceneObject*> rodeTheBelt;
   for (const auto& [gift, samples] : *watcher->onBelt) {
     bool rode = false;
     for (std::size_t a = 0; a < samples.size(); ++a) {
@@ -243,9 +245,17 @@ TEST_F(ThemePropsLevelTest, TheFactorysGiftsComeAtTheirIntervalAndRideTheBelt) {
       rode = true;
       a = b;
     }
-    giftsThatRode += rode ? 1 : 0;
+    if (rode) rodeTheBelt.insert(gift);
   }
-  EXPECT_EQ(giftsThatRode, gifts) << "every gift of the pool rode the belt";
+  // Every gift of the pool that came out early enough to land and ride a second before the end.
+  const double end = platform::Time::GameTime();
+  int dueToRide = 0;
+  for (const auto& [gift, first] : *watcher->firstShown) {
+    if (first > end - 3.0) continue;
+    ++dueToRide;
+    EXPECT_TRUE(rodeTheBelt.count(gift)) << gift->Name() << " first out at " << first << ", the level over at " << end;
+  }
+  EXPECT_GE(dueToRide, gifts - 1) << "every gift of the pool came out in time to ride";
   EXPECT_EQ(*watcher->scrollSpeeds, 3) << "the belt scrolls fast while gifts arrive and idles after";
 }
 
