@@ -31,6 +31,7 @@
 #include "presentation/audio/AudioManager.h"
 #include "presentation/effects/VFXManager.h"
 #include "presentation/ui/debug/DebugLevelSelectionState.h"
+#include "presentation/tutorial/TutorialController.h"
 
 using platform::Log;
 using Quorvel::Config::BasicOperationMode;
@@ -237,6 +238,9 @@ platform::Routine GameEngine::RunSingleRound(int roundIndex, std::shared_ptr<Rou
 
   if (auto* hint = subtractModeSpecialCaseController.Get())
     hint->SetActive(round->basicOperationMode == BasicOperationMode::Subtract);
+  if (auto* tutorial = tutorialController.Get())
+    tutorial->InitializeForRound(level->learningObjectiveType, round, GetActiveDropZones(), GetSpawnedDraggableObjects(),
+                                 level->worldThemeAsset);
 
   if (themeController) {
     themeController->RefreshOutOfBoundsSpawnProvider();
@@ -298,6 +302,7 @@ platform::Routine GameEngine::TriggerPoofAndDestroyStaggered() {
 }
 
 void GameEngine::CleanupRound() {
+  if (auto* tutorial = tutorialController.Get()) tutorial->CleanupActiveTutorials();
   if (auto* world = GetWorld())
     for (auto& ref : *spawnedRoundObjects)
       if (auto* object = ref.Get(); object && !object->GetComponent<DraggableObject>()) world->Destroy(object);
@@ -343,6 +348,7 @@ void GameEngine::Register() {
       .Field("levelLoader", &GameEngine::levelLoader)
       .Field("subtractModeSpecialCaseController", &GameEngine::subtractModeSpecialCaseController)
       .Field("introFadeOverlay", &GameEngine::introFadeOverlay)
+      .Field("tutorialController", &GameEngine::tutorialController)
       .Field("autoStart", &GameEngine::autoStart);
 }
 

@@ -17,6 +17,10 @@ namespace platform {
 class Animator;
 }
 
+namespace Quorvel::Tutorial {
+class TutorialController;
+}
+
 namespace Quorvel::Engine {
 
 // The main scene's round engine: waits for the content, applies the level's theme, plays the
@@ -32,6 +36,7 @@ class GameEngine : public RoundSetup {
   platform::Ref<Config::LevelLoader> levelLoader;                  // development level source
   platform::Ref<platform::SceneObject> subtractModeSpecialCaseController;  // shown in subtraction rounds
   platform::Ref<platform::Animator> introFadeOverlay;              // held covered until the level starts
+  platform::Ref<Tutorial::TutorialController> tutorialController;  // handed each round, cleaned up after
   bool autoStart = true;  // start from levelLoader when no start document is pending
 
   // Raised once per played level, right after the activity bridge has been told that the level
