@@ -31,7 +31,9 @@ class TutorialHelpingHand : public platform::Component {
   platform::Ref<platform::SceneObject> handVisual;  // the picture: turned, offset and punched when tapping
   platform::Ref<platform::SceneObject> tapVFX;      // switched on by TriggerTapVFX
   platform::Ref<platform::SceneObject> handTransform;  // what moves; the hand's own object when unset
-  platform::Ref<platform::Renderer> handRenderer;  // fades; the first renderer beneath when unset
+  // Fades; the first renderer beneath when unset. The hand's other parts whose material has the
+  // same name share its copy, so a hand made of several shapes fades as one.
+  platform::Ref<platform::Renderer> handRenderer;
   std::shared_ptr<const TutorialConfig> config;    // set by the controller right after creating
   HandAnimationState currentState = HandAnimationState::Idle;
   platform::Transient<platform::Sequence> currentAnimation;  // the gesture or the fade-out
@@ -60,6 +62,8 @@ class TutorialHelpingHand : public platform::Component {
 
  private:
   void StartDragLoop(platform::Vec3 source, platform::Vec3 target, bool reverse);
+  void StartRocking();
+  void ShareHandMaterial();
   platform::SceneObject& Mover() const;
   platform::Material* HandMaterial() const;
   float MaterialAlpha() const;
