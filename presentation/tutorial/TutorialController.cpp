@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/content/AssetService.h"
 #include "core/input/PlayerInputController.h"
 #include "core/modes/CountingPhaseState.h"
 #include "platform/anim/Tweens.h"
@@ -92,7 +93,9 @@ void TutorialController::Register() {
       .Field("config", &TutorialController::config)
       .Field("timingController", &TutorialController::timingController)
       .Field("animationController", &TutorialController::animationController)
-      .Field("objectTracker", &TutorialController::objectTracker);
+      .Field("objectTracker", &TutorialController::objectTracker)
+      .Field("configKey", &TutorialController::configKey)
+      .Field("helpingHandPrefabKey", &TutorialController::helpingHandPrefabKey);
 }
 
 TutorialController* TutorialController::Instance() { return InstanceRef().Get(); }
@@ -121,6 +124,27 @@ void TutorialController::OnStart() {
     panel->GetTransform().SetLocalScale(Vec3(1, 0, 1));
     panel->SetActive(false);
   }
+  LoadUnsetContent();
+}
+
+void TutorialController::LoadUnsetContent() {
+  Ref<TutorialController> self(this);
+  if (!config && !configKey.empty())
+    StartRoutine(AssetService::LoadAsset<TutorialConfig>(configKey, [self](std::shared_ptr<const TutorialConfig> loaded) {
+      TutorialController* c = self.Get();
+      if (!c || c->config) return;
+      if (!loaded) Log::Warning("TutorialController: settings '" + c->configKey + "' not loaded; the tutorial stays off");
+      c->config = std::move(loaded);
+    }));
+  if (!helpingHandPrefab && !helpingHandPrefabKey.empty())
+    StartRoutine(AssetService::LoadAsset<SceneObject>(helpingHandPrefabKey, [self](Ref<SceneObject> loaded) {
+      TutorialController* c = self.Get();
+      if (!c || c->helpingHandPrefab) return;
+      SceneObject* hand = loaded.Get();
+      c->helpingHandPrefab = hand ? hand->GetComponent<TutorialHelpingHand>() : nullptr;
+      if (!c->helpingHandPrefab)
+        Log::Warning("TutorialController: hand template '" + c->helpingHandPrefabKey + "' not loaded; no hand is shown");
+    }));
 }
 
 void TutorialController::OnDestroy() {

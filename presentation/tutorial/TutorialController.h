@@ -50,7 +50,7 @@ class TutorialController : public platform::Component {
   // Forgets the singleton (activity stop, process reset): a later scene's controller takes over.
   static void ClearInstance();
 
-  platform::Ref<TutorialHelpingHand> helpingHandPrefab;  // an inactive template in the scene
+  platform::Ref<TutorialHelpingHand> helpingHandPrefab;  // a template (scene or content)
   platform::Ref<platform::SceneObject> arrowObject;
   platform::Ref<platform::SceneObject> targetPreviewContainer;
   platform::Ref<platform::SceneObject> tutorialBackgroundPanel;
@@ -77,6 +77,9 @@ class TutorialController : public platform::Component {
   platform::Ref<TutorialTimingController> runtimeTimingController;  // created when the scene sets none
   platform::Ref<TutorialAnimationController> runtimeAnimationController;
   platform::Ref<TutorialObjectTracker> runtimeObjectTracker;
+  // A scene cannot point into the content: what it leaves unset is loaded by these keys at start.
+  std::string configKey = TutorialConfig::kContentKey;
+  std::string helpingHandPrefabKey = "Assets/Prefabs/tutorial/TutorialHelpingHand.prefab";
 
   void OnCreate() override;
   void OnStart() override;
@@ -143,6 +146,7 @@ class TutorialController : public platform::Component {
   TutorialObjectTracker& Tracker();
   TutorialTimingController& CreateTiming();
   void SubscribeTiming(TutorialTimingController& timing);
+  void LoadUnsetContent();
 
   void Cleanup(bool hideArrow, bool resetRestartState, bool clearTappingTargets, bool duringDestroy);
   void ApplyZoneSpecificConfiguration(int zoneCount);
