@@ -174,11 +174,15 @@ TEST_F(TutorialRoundTest, TheChildsDragEndsTheGuidanceAndTheHiddenHandIsDestroye
   EXPECT_FALSE(ArrowShown());
   EXPECT_EQ(Tutorial().targetPreviewContainer->ChildCount(), 0u);
   EXPECT_EQ(Tutorial().currentState, TutorialState::DragGuidance) << "the state names the last guidance";
-  EXPECT_TRUE(game.StepUntil([&] { return !shown; }, Tutorial().config->dragFadeOutDuration + 0.5))
-      << "the hand goes after its fade-out";
+  const double hidden = Now();
+  ASSERT_TRUE(game.StepUntil([&] { return !shown; }, 2.0));
+  EXPECT_LE(Now() - hidden, Tutorial().config->dragFadeOutDuration + kSlack) << "the hand goes after its fade-out";
 
   StepFor(15.0);
   EXPECT_EQ(LiveHands(), 0u) << "no restart under OnUserTouch";
+  std::string error;
+  ASSERT_TRUE(child->PlayLevel(120.0, error)) << error;
+  EXPECT_EQ(Tutorial().currentState, TutorialState::Inactive) << "the round's clean-up resets the tutorial";
 }
 
 // A drag start during the 2 s wait cancels the request: nothing is shown.
@@ -257,6 +261,32 @@ TEST_P(TutorialDropRestartTest, TheDragGuidanceComesBackAfterTheDrop) {
 INSTANTIATE_TEST_SUITE_P(DropEndConditions, TutorialDropRestartTest,
                          ::testing::Values(TutorialEndCondition::OnCorrectDrop, TutorialEndCondition::OnAnyDrop));
 
+// Under OnAnyDrop a refused drop arms the restart too.
+TEST_F(TutorialRoundTest, ARefusedDropBringsTheGuidanceBackUnderOnAnyDrop) {
+  Configure([](TutorialConfig& s) { s.dragGuidanceEndCondition = TutorialEndCondition::OnAnyDrop; });
+  StartUntilLogged(OneRound("counting_tt_tubes.json", 2,
+                            [](nlohmann::json& r) {
+                              r["target_items"] = nlohmann::json::parse(
+                                  R"([{"key": "apple", "count": 3}, {"key": "block", "count": 1}])");
+                              r["any_prefab_is_valid"] = false;
+                              r["drop_zone_configs"] = nlohmann::json::parse(R"([{"valid_manipulative_names": ["apple"]}])");
+                            }),
+                   "");
+  ASSERT_GT(StepUntil([&] { return Hand() != nullptr; }, 15.0), 0);
+  DraggableObject* block = nullptr;
+  for (DraggableObject* o : Objects())
+    if (o->GetManipulativeName() == "block") block = o;
+  ASSERT_NE(block, nullptr);
+  double refused = -1;
+  auto sub = RoundEvents::OnIncorrectDrop.Subscribe([&](const auto&) { refused = Now(); });
+  child->DragItemTo(*block, FirstZone().GetTransform().Position());
+  ASSERT_TRUE(ActUntil([&] { return refused >= 0; }, 10.0)) << "the zone did not refuse the block";
+  EXPECT_EQ(FirstZone().GetDroppedItemCount(), 0);
+  const double back = StepUntil([&] { return Hand() != nullptr; }, 20.0);
+  ASSERT_GT(back, 0) << "the guidance comes back";
+  EXPECT_NEAR(back, refused + 10.0 + 2.0 + 0.6, kSlack);
+}
+
 // In the counting phase the hand taps a counted object 1.8 s after the request; the child's
 // counting tap hides it; the mode's clean-up after the counting leaves the tutorial inactive.
 TEST_F(TutorialRoundTest, CountingPhaseShowsTapGuidanceThatTheChildsTapEnds) {
@@ -276,7 +306,9 @@ TEST_F(TutorialRoundTest, CountingPhaseShowsTapGuidanceThatTheChildsTapEnds) {
   const int taps = child->Taps();
   ASSERT_TRUE(ActUntil([&] { return child->Taps() > taps; }, 10.0));
   // Well before the mode's own clean-up, 1 s after the last count.
-  EXPECT_TRUE(game.StepUntil([&] { return Hand() == nullptr; }, 0.5)) << "the counting tap hides the hand";
+  const double tapped = Now();
+  ASSERT_TRUE(game.StepUntil([&] { return Hand() == nullptr; }, 2.0));
+  EXPECT_LT(Now() - tapped, 0.5) << "the counting tap hides the hand";
 
   bool inactiveAtCompletion = false;
   auto sub = RoundEvents::OnRoundComplete.Subscribe(
@@ -327,12 +359,10 @@ TEST_F(TutorialRoundTest, TilePressAndConfirmPressCountAsInput) {
     const double before = timing.lastInteractionTime;
     ASSERT_LT(before, Now() - 2.5);
     ASSERT_TRUE(fresh.StepUntil([&] { return c.press(player, *fresh.Input()); }, 5.0));
-    ASSERT_TRUE(fresh.StepUntil(
-        [&] {
-          player.Act();
-          return timing.lastInteractionTime > before + 2.5;
-        },
-        5.0))
+    // Only the press happens meanwhile: the child does nothing else.
+    const double pressed = Now();
+    for (int i = 0; i < 10 && timing.lastInteractionTime < pressed - 1e-6; ++i) fresh.Step();
+    EXPECT_GE(timing.lastInteractionTime, pressed - 1e-6)
         << "the press did not reach the tutorial";
   }
 }
@@ -415,7 +445,7 @@ TEST_P(TutorialLevelTest, TheLevelEndsWithTheTutorialCleanedUp) {
       EXPECT_FALSE(timing->objectiveInactivityCoroutine->IsRunning());
       EXPECT_FALSE(timing->inactivityNudgeCoroutine->IsRunning()) << "the mode stops the voice nudge";
     }
-    game.StepUntil([] { return false; }, 1.0);
+    for (int i = 0; i < 60; ++i) game.Step();
     EXPECT_EQ(game.World().FindAll<TutorialHelpingHand>(true).size(), 0u);
   }
 }
