@@ -52,6 +52,14 @@ void TutorialObjectTracker::InitializeForRound(const std::vector<DropZone*>& dro
                     availableDraggables->size()));
 }
 
+void TutorialObjectTracker::InitializeForRound(const std::vector<Ref<DropZone>>& dropZones,
+                                               const std::vector<DraggableObject*>* draggables,
+                                               std::shared_ptr<const Quorvel::Config::RoundData> roundData) {
+  std::vector<DropZone*> zones;
+  for (const Ref<DropZone>& zone : dropZones) zones.push_back(zone.Get());
+  InitializeForRound(zones, draggables, std::move(roundData));
+}
+
 void TutorialObjectTracker::Initialize(bool debug) { debugMode = debug; }
 
 void TutorialObjectTracker::UpdateDraggableObjects(const std::vector<DraggableObject*>& draggables) {

@@ -39,6 +39,10 @@ class TutorialObjectTracker : public platform::Component {
   // A null object list keeps the previous copy; the tapping targets are emptied.
   void InitializeForRound(const std::vector<DropZone*>& dropZones, const std::vector<DraggableObject*>* draggables,
                           std::shared_ptr<const Quorvel::Config::RoundData> roundData);
+  // The same with the round engine's zone handles; a zone gone already stays in as missing.
+  void InitializeForRound(const std::vector<platform::Ref<DropZone>>& dropZones,
+                          const std::vector<DraggableObject*>* draggables,
+                          std::shared_ptr<const Quorvel::Config::RoundData> roundData);
   void Initialize(bool debug);
   void UpdateDraggableObjects(const std::vector<DraggableObject*>& draggables);
   void ClearTappingTargets();

@@ -137,7 +137,7 @@ Tween TutorialTimingController::Schedule(Tween& slot, float delay, std::function
   slot = Tweens::DelayedCall(
       Ref<SceneObject>(&Object()), delay,
       [self, fire = std::move(fire)] {
-        if (self) fire();
+        if (self && fire) fire();
       },
       true);
   return slot;
@@ -180,18 +180,15 @@ void TutorialTimingController::ScheduleCountingPhaseDelay(DraggableObject* objec
 }
 
 void TutorialTimingController::ScheduleConditionalArrowAndPreviewDelay(float delay, std::function<void()> callback) {
-  if (callback) Schedule(*conditionalArrowAndPreviewDelayTween, delay, std::move(callback));
-  else conditionalArrowAndPreviewDelayTween->Kill();
+  Schedule(*conditionalArrowAndPreviewDelayTween, delay, std::move(callback));
 }
 
 void TutorialTimingController::ScheduleDraggingPhaseDelay(float delay, std::function<void()> callback) {
-  if (callback) Schedule(*draggingPhaseDelayTween, delay, std::move(callback));
-  else draggingPhaseDelayTween->Kill();
+  Schedule(*draggingPhaseDelayTween, delay, std::move(callback));
 }
 
 void TutorialTimingController::ScheduleReverseDragDelay(float delay, std::function<void()> callback) {
-  if (callback) Schedule(*reverseDragDelayTween, delay, std::move(callback));
-  else reverseDragDelayTween->Kill();
+  Schedule(*reverseDragDelayTween, delay, std::move(callback));
 }
 
 bool TutorialTimingController::HasPendingDelayTimers() const {

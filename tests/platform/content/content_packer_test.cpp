@@ -31,7 +31,7 @@ TEST_F(PackerTest, DefaultContentPacksAndLoadsWithItsTuningTextsAndSounds) {
   ASSERT_TRUE(StepUntilDone(audio));
   ASSERT_TRUE(config.Succeeded()) << config.Error();
   ASSERT_TRUE(audio.Succeeded()) << audio.Error();
-  EXPECT_EQ(configs, 3);  // tuning, texts and the content catalog
+  EXPECT_EQ(configs, 4);  // tuning, texts, the content catalog and the tutorial settings
   EXPECT_GE(audio.Result().size(), 3u);
   for (const auto& clip : audio.Result()) EXPECT_GT(clip->Length(), 0.0) << clip->Name();
 

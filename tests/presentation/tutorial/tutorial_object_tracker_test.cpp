@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/config/RoundData.h"
@@ -39,24 +40,24 @@ class TutorialTrackerTest : public tutorialtest::TutorialFixture {
     bool active = true;
   };
 
-  void Build(const std::vector<Zone>& zoneSpecs, const std::vector<Item>& itemSpecs, bool withRound = true) {
+  void Build(const std::vector<Zone>& zoneList, const std::vector<Item>& itemList, bool withRound = true) {
     zones.clear();
     items.clear();
     round = std::make_shared<RoundData>();
-    for (std::size_t i = 0; i < zoneSpecs.size(); ++i) {
-      zones.push_back(&world->CreateObject("Z" + std::to_string(i)).AddComponent<DropZone>());
+    for (std::size_t i = 0; i < zoneList.size(); ++i) {
+      zones.push_back(&world->CreateObject(fmt::format("Z{}", i)).AddComponent<DropZone>());
       DropZoneConfig rule;
-      rule.validManipulativeNames = zoneSpecs[i].validNames;
+      rule.validManipulativeNames = zoneList[i].validNames;
       round->dropZoneConfigs.push_back(rule);
     }
-    for (const Item& spec : itemSpecs) {
-      auto& item = world->CreateObject(spec.name).AddComponent<DraggableObject>();
+    for (const Item& entry : itemList) {
+      auto& item = world->CreateObject(entry.name).AddComponent<DraggableObject>();
       items.push_back(&item);
-      if (spec.zone >= 0) zones[spec.zone]->ForceAddDroppedItem(&item);
-      item.Object().SetActive(spec.active);
+      if (entry.zone >= 0) zones[entry.zone]->ForceAddDroppedItem(&item);
+      item.Object().SetActive(entry.active);
     }
-    for (std::size_t i = 0; i < zoneSpecs.size(); ++i)
-      if (zoneSpecs[i].locked) zones[i]->Lock();
+    for (std::size_t i = 0; i < zoneList.size(); ++i)
+      if (zoneList[i].locked) zones[i]->Lock();
     tracker->InitializeForRound(zones, &items, withRound ? round : nullptr);
   }
 

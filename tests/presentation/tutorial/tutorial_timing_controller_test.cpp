@@ -242,6 +242,25 @@ TEST_F(TutorialTimingTest, CleanupAllTimersLeavesTheNudgeMonitorRunning) {
   EXPECT_EQ(nudgeAt.size(), 1u);
 }
 
+TEST_F(TutorialTimingTest, APausedGameHoldsTheMonitorsButNotTheDelayedCalls) {
+  bool staged = false;
+  timing->StartInactivityNudgeMonitoring();
+  StepFor(1);
+  timing->StartInactivityTimer();
+  timing->StartObjectiveInactivityMonitoring(TutorialState::TapGuidance);
+  timing->ScheduleDraggingPhaseDelay(2, [&] { staged = true; });
+  Time::SetTimeScale(0);
+  StepFor(30);
+  EXPECT_TRUE(staged);
+  EXPECT_TRUE(idleAt.empty());
+  EXPECT_TRUE(restartAt.empty());
+  EXPECT_TRUE(nudgeAt.empty());
+  Time::SetTimeScale(1);
+  StepFor(5.5);
+  EXPECT_EQ(restartAt.size(), 1u);
+  EXPECT_EQ(idleAt.size(), 1u);
+}
+
 TEST_F(TutorialTimingTest, MonitorsEndWithTheirRunnerAndWithTheTimingComponent) {
   timing->StartInactivityNudgeMonitoring();
   platform::RoutineHandle nudge = *timing->inactivityNudgeCoroutine;
