@@ -12,6 +12,7 @@
 #include "playspace/DropZone.h"
 #include "playspace/themes/ThemePrefabStore.h"
 #include "presentation/audio/GenericAudioPlayer.h"
+#include "presentation/tutorial/TutorialController.h"
 
 namespace Quorvel {
 
@@ -28,6 +29,8 @@ void ProcessState::ForgetActivity() {
   LocalizedText::InitializeFromCid({});
   // Stamps of the game clock, which a new world starts again from zero.
   GenericAudioPlayer::ResetCooldowns();
+  // The main scene's tutorial; the next main scene brings its own.
+  Tutorial::TutorialController::ClearInstance();
   ActivityBridge::ActivityPayloadStore::Set("");
   // Dropped, not unloaded: the stop takes the handle first to unload the scene it names.
   (void)Engine::Loading::LoadingSceneController::TakeMainSceneHandle();

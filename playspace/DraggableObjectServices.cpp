@@ -4,6 +4,7 @@
 #include "core/content/VfxService.h"
 #include "presentation/audio/AudioManager.h"
 #include "platform/scene/SceneObject.h"
+#include "presentation/tutorial/TutorialController.h"
 
 using Quorvel::Config::AudioClipPtr;
 using Quorvel::Content::AddressableContent;
@@ -40,7 +41,8 @@ AudioClipPtr CountingVoClip(int n) {
   return AddressableContent::Audio ? AddressableContent::Audio->GetCountingVoClip(n) : nullptr;
 }
 
-// The tutorial is not part of this build yet: nothing hears the interaction.
-void NotifyUserInteraction() {}
+void NotifyUserInteraction() {
+  if (auto* tutorial = Quorvel::Tutorial::TutorialController::Instance()) tutorial->OnUserInteraction();
+}
 
 }  // namespace DraggableObjectServices

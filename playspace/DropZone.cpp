@@ -21,6 +21,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
 #include "platform/ui/TextMesh.h"
+#include "presentation/tutorial/TutorialController.h"
 
 using platform::Log;
 using Quorvel::Config::BasicOperationMode;
@@ -185,7 +186,10 @@ bool DropZone::AddDroppedItem(DraggableObject* item, bool isUserInitiated) {
     if (_canPlayEffects) PlayCorrectDropEffect();
     if (enableSumVO) PlaySumVoice(item);
   }
-  // The tutorial is a later component: its notices are skipped while it is absent.
+  if (auto* tutorial = Quorvel::Tutorial::TutorialController::Instance()) {
+    tutorial->OnCorrectDrop();
+    tutorial->OnAnyDrop(true);
+  }
   Quorvel::Engine::RoundEvents::TriggerCorrectDrop();
   return true;
 }
@@ -194,6 +198,7 @@ void DropZone::Refuse(DraggableObject* item, bool isUserInitiated) {
   item->HandleInvalidPlacement();
   if (!isUserInitiated) return;
   Quorvel::Engine::RoundEvents::TriggerIncorrectDrop();
+  if (auto* tutorial = Quorvel::Tutorial::TutorialController::Instance()) tutorial->OnAnyDrop(false);
 }
 
 bool DropZone::IsCelebratedDrop() const {

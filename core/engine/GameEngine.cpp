@@ -33,6 +33,7 @@
 #include "presentation/overlays/UI_EndGameOverlay.h"
 #include "presentation/overlays/UI_TutorialOverlay.h"
 #include "presentation/ui/debug/DebugLevelSelectionState.h"
+#include "presentation/tutorial/TutorialController.h"
 
 using platform::Log;
 using Quorvel::Config::BasicOperationMode;
@@ -241,6 +242,9 @@ platform::Routine GameEngine::RunSingleRound(int roundIndex, std::shared_ptr<Rou
 
   if (auto* hint = subtractModeSpecialCaseController.Get())
     hint->SetActive(round->basicOperationMode == BasicOperationMode::Subtract);
+  if (auto* tutorial = tutorialController.Get())
+    tutorial->InitializeForRound(level->learningObjectiveType, round, GetActiveDropZones(), GetSpawnedDraggableObjects(),
+                                 level->worldThemeAsset);
 
   if (themeController) {
     themeController->RefreshOutOfBoundsSpawnProvider();
@@ -303,6 +307,7 @@ platform::Routine GameEngine::TriggerPoofAndDestroyStaggered() {
 }
 
 void GameEngine::CleanupRound() {
+  if (auto* tutorial = tutorialController.Get()) tutorial->CleanupActiveTutorials();
   if (auto* world = GetWorld())
     for (auto& ref : *spawnedRoundObjects)
       if (auto* object = ref.Get(); object && !object->GetComponent<DraggableObject>()) world->Destroy(object);
@@ -364,6 +369,7 @@ void GameEngine::Register() {
       .Field("introFadeOverlay", &GameEngine::introFadeOverlay)
       .Field("overlay", &GameEngine::overlay)
       .Field("endGameOverlay", &GameEngine::endGameOverlay)
+      .Field("tutorialController", &GameEngine::tutorialController)
       .Field("autoStart", &GameEngine::autoStart);
 }
 

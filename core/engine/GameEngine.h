@@ -19,6 +19,10 @@ class Animator;
 class UI_EndGameOverlay;
 class UI_TutorialOverlay;
 
+namespace Quorvel::Tutorial {
+class TutorialController;
+}
+
 namespace Quorvel::Engine {
 
 // The main scene's round engine: waits for the content, applies the level's theme, plays the
@@ -36,6 +40,7 @@ class GameEngine : public RoundSetup {
   platform::Ref<platform::Animator> introFadeOverlay;              // held covered until the level starts
   platform::Ref<UI_TutorialOverlay> overlay;         // objective popup and help button
   platform::Ref<UI_EndGameOverlay> endGameOverlay;   // its animation ends the level
+  platform::Ref<Tutorial::TutorialController> tutorialController;  // handed each round, cleaned up after
   bool autoStart = true;  // start from levelLoader when no start document is pending
 
   // Raised once per played level, right after the activity bridge has been told that the level

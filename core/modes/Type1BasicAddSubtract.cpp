@@ -8,6 +8,7 @@
 #include "platform/base/TextForms.h"
 #include "platform/scene/SceneObject.h"
 #include "playspace/DropZone.h"
+#include "presentation/tutorial/TutorialController.h"
 
 using platform::Log;
 using Quorvel::Config::BasicOperationMode;
@@ -95,11 +96,12 @@ platform::Routine Type1BasicAddSubtract::RunRound() {
   const int target = TargetCount(*round);
   switch (round->basicOperationMode) {
     case BasicOperationMode::Subtract:
-      // The tutorial's reverse-drag guidance goes here once the tutorial is part of the game.
       Log::Info("Type1BasicAddSubtract: Subtract mode detected - showing reverse drag tutorial");
+      if (auto* tutorial = Tutorial::TutorialController::Instance()) tutorial->ShowReverseDragTutorial();
       break;
     case BasicOperationMode::Add:
       Log::Info("Type1BasicAddSubtract: Add mode detected - showing drag tutorial");
+      if (auto* tutorial = Tutorial::TutorialController::Instance()) tutorial->ShowDraggingPhaseTutorial(true, true, false);
       break;
     default:
       Log::Info("Type1BasicAddSubtract: {} mode detected - no drag tutorial", Config::ToText(round->basicOperationMode));
@@ -218,7 +220,7 @@ platform::Routine Type1BasicAddSubtract::HandleIncorrectAnswer() {
 }
 
 void Type1BasicAddSubtract::Cleanup() {
-  // The tutorial's inactivity nudge is stopped here once the tutorial is part of the game.
+  if (auto* tutorial = Tutorial::TutorialController::Instance()) tutorial->StopInactivityNudgeMonitoring();
   DropZone::SetEnableSumVO(false);
 }
 

@@ -11,6 +11,7 @@
 #include "playspace/DraggableObject.h"
 #include "playspace/DropZone.h"
 #include "presentation/audio/AudioManager.h"
+#include "presentation/tutorial/TutorialController.h"
 
 using platform::Quat;
 using platform::Vec3;
@@ -34,6 +35,13 @@ struct NumberAnswer {
   bool submitted = false;
   int number = -1;
 };
+
+std::vector<DraggableObject*> LiveObjects(const std::vector<platform::Ref<DraggableObject>>& refs) {
+  std::vector<DraggableObject*> out;
+  for (const auto& ref : refs)
+    if (DraggableObject* object = ref.Get()) out.push_back(object);
+  return out;
+}
 
 }  // namespace
 
@@ -78,6 +86,7 @@ platform::Routine Type2Counting::RunRound() {
   co_await RunCountingSequence();
   DebugLog("Type2Counting: Counting phase complete - all {} items counted", dropZoneObjects.size());
   CountingPhaseState::SetActive(false);
+  if (auto* tutorial = Tutorial::TutorialController::Instance()) tutorial->StopInactivityNudgeMonitoring();
 
   auto level = context ? context->LevelData() : nullptr;
   auto difficulty = level ? level->playerDifficultyLevel : PlayerDifficultyLevel::TT;
@@ -90,12 +99,14 @@ platform::Routine Type2Counting::RunRound() {
     co_return;
   }
 
+  if (auto* tutorial = Tutorial::TutorialController::Instance()) tutorial->CleanupActiveTutorials();
   DraggableObject::FreezeDraggableObjects();
   co_await RunNumberQuestion(required);
 }
 
 platform::Routine Type2Counting::RunDraggingPhase(int requiredCount) {
   DebugLog("Type2Counting: Starting dragging phase - need {} items", requiredCount);
+  if (auto* tutorial = Tutorial::TutorialController::Instance()) tutorial->ShowDraggingPhaseTutorial(true, true, false);
   while (GetCurrentValidItemCount() < requiredCount) co_await platform::WaitForNextFrame();
   DebugLog("Type2Counting: Dragging phase complete - {} items placed", requiredCount);
 }
@@ -113,6 +124,7 @@ platform::Routine Type2Counting::RunCountingSequence() {
   currentTapCount = 0;
   tappedObjects.clear();
   DebugLog("Type2Counting: Starting counting logic - found {} objects in drop zones", dropZoneObjects.size());
+  if (auto* tutorial = Tutorial::TutorialController::Instance(); tutorial && !dropZoneObjects.empty()) tutorial->ShowCountingPhaseTutorial(LiveObjects(dropZoneObjects));
   EnableTapInteractionOnDropZoneObjects();
   if (round && round->countingPhaseVo)
     if (auto* audio = AudioManager::Instance()) audio->PlayVo(round->countingPhaseVo, 1.0f);
@@ -126,6 +138,7 @@ platform::Routine Type2Counting::RunCountingSequence() {
 
   co_await platform::WaitForSeconds(1.0);
   ClearAllCheckmarks();
+  if (auto* tutorial = Tutorial::TutorialController::Instance()) tutorial->CleanupActiveTutorials();
 
   co_await ResetCameraToPosition(capturedPosition, capturedRotation);
 }

@@ -11,6 +11,7 @@
 #include "playspace/DraggableObject.h"
 #include "playspace/DropZone.h"
 #include "presentation/audio/AudioManager.h"
+#include "presentation/tutorial/TutorialController.h"
 
 using platform::Log;
 using platform::Quat;
@@ -171,6 +172,7 @@ platform::Routine Type3ComposeDecompose::RunObjectPlacementPhase() {
   currentPhase = ComposeDecomposePhase::ObjectPlacement;
   allObjectsPlaced = false;
   shouldHandleAlreadyCompletedSolution = false;
+  if (auto* tutorial = Tutorial::TutorialController::Instance()) tutorial->ShowDraggingPhaseTutorial(false, false, false);
   while (!allObjectsPlaced) {
     UpdateObjectPlacementState();
     if (allObjectsPlaced) {
@@ -283,6 +285,7 @@ platform::Routine Type3ComposeDecompose::RunValidationPhase() {
     CheckForValidPlacement();
     co_await platform::WaitForNextFrame();
   }
+  if (auto* tutorial = Tutorial::TutorialController::Instance()) tutorial->StopInactivityNudgeMonitoring();
   auto level = context ? context->LevelData() : nullptr;
   const auto difficulty = level ? level->playerDifficultyLevel : PlayerDifficultyLevel::TT;
   switch (difficulty) {

@@ -8,6 +8,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/TextForms.h"
 #include "playspace/DropZone.h"
+#include "presentation/tutorial/TutorialController.h"
 
 using platform::Log;
 using Quorvel::Config::PlayerDifficultyLevel;
@@ -86,6 +87,7 @@ platform::Routine Type4TenFrame::RunRound() {
   Log::Info("Type4TenFrame: Waiting for drop zones to contain {} objects (currently have {})", target,
             SumAllDropZones());
   while (SumAllDropZones() != target) co_await platform::WaitForNextFrame();
+  if (auto* tutorial = Tutorial::TutorialController::Instance()) tutorial->StopInactivityNudgeMonitoring();
 
   auto level = context ? context->LevelData() : nullptr;
   auto difficulty = level ? level->playerDifficultyLevel : PlayerDifficultyLevel::TT;

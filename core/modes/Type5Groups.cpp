@@ -7,6 +7,7 @@
 #include "platform/base/Log.h"
 #include "playspace/DraggableObject.h"
 #include "playspace/DropZone.h"
+#include "presentation/tutorial/TutorialController.h"
 
 using platform::Log;
 using platform::Quat;
@@ -91,6 +92,7 @@ platform::Routine Type5Groups::RunRound() {
   co_await TransitionCameraToDropZones();
 
   DraggableObject::FreezeDraggableObjects();
+  if (auto* tutorial = Tutorial::TutorialController::Instance()) tutorial->StopInactivityNudgeMonitoring();
   const bool usePanel = IsK() && round && !round->equationString.empty();
   bool answeredRight = false;
   while (attempts < kMaxAttempts && !answeredRight) {

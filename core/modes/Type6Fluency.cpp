@@ -2,6 +2,7 @@
 
 #include "platform/base/Log.h"
 #include "playspace/DropZone.h"
+#include "presentation/tutorial/TutorialController.h"
 
 using platform::Log;
 
@@ -56,7 +57,7 @@ platform::Routine Type6Fluency::RunRound() {
       if (auto* input = Input()) input->TriggerIncorrectAnswer(target, submitted);
     }
   }
-  // The tutorial's inactivity nudge is stopped here once the tutorial is part of the game.
+  if (auto* tutorial = Tutorial::TutorialController::Instance()) tutorial->StopInactivityNudgeMonitoring();
   if (auto* input = Input()) {
     input->HideAllWithDelay();
     co_await input->WaitForPanelToHide();

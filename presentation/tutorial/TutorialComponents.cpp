@@ -1,6 +1,7 @@
 #include "presentation/tutorial/TutorialComponents.h"
 
 #include "presentation/tutorial/TutorialAnimationController.h"
+#include "presentation/tutorial/TutorialController.h"
 #include "presentation/tutorial/TutorialHelpingHand.h"
 #include "presentation/tutorial/TutorialObjectTracker.h"
 #include "presentation/tutorial/TutorialTimingController.h"
@@ -10,4 +11,5 @@ void RegisterTutorialComponents() {
   Quorvel::Tutorial::TutorialObjectTracker::Register();
   Quorvel::Tutorial::TutorialHelpingHand::Register();
   Quorvel::Tutorial::TutorialAnimationController::Register();
+  Quorvel::Tutorial::TutorialController::Register();
 }

@@ -16,6 +16,7 @@
 #include "presentation/ui/AnswerAudio.h"
 #include "presentation/ui/AnswerTexts.h"
 #include "presentation/ui/ThemeRecordField.h"
+#include "presentation/tutorial/TutorialController.h"
 
 using namespace platform;
 using Quorvel::Config::LearningObjectiveType;
@@ -236,7 +237,7 @@ void UI_NumberSelection::HandleButtonPressed(UI_NumberButton& tile) {
   int n = tile.buttonNumber;
   DebugLog("UI_NumberSelection: Button " + std::to_string(n) + " was pressed");
   lastButtonPressTime = now;
-  // The tutorial hears of the press here, before the punch, once it is part of the game.
+  if (auto* tutorial = Quorvel::Tutorial::TutorialController::Instance()) tutorial->OnUserInteraction();
   tile.PerformPunchScale(ButtonFeedbackState::Default);
 
   AnswerAudio::Clip clip;

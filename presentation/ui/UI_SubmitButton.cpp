@@ -4,6 +4,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "presentation/ui/ThemeRecordField.h"
+#include "presentation/tutorial/TutorialController.h"
 
 using namespace platform;
 using Quorvel::Engine::Themes::SameTheme;
@@ -57,7 +58,7 @@ bool UI_SubmitButton::AnimatorUsable() const {
 }
 
 void UI_SubmitButton::OnOwnColliderPressed() {
-  // The tutorial hears of the press here, before the click, once it is part of the game.
+  if (auto* tutorial = Quorvel::Tutorial::TutorialController::Instance()) tutorial->OnUserInteraction();
   TriggerButtonAnimation();
   OnButtonClicked->Raise();
 }

@@ -33,6 +33,7 @@
 #include "playspace/DraggableObject.h"
 #include "playspace/DropZone.h"
 #include "playspace/themes/ThemePrefabStore.h"
+#include "presentation/tutorial/TutorialController.h"
 
 namespace hostteardown {
 
@@ -140,6 +141,7 @@ inline std::vector<std::string> ProcessStateLeftovers() {
   check(ActivityBridge::QuorvelEntrypoint::Instance() == nullptr, "the entry point is still the instance");
   check(!VfxService::IsLoaded(), "the effect templates are still cached");
   check(LocalizedText::Count() == 0, "the level's texts are still held");
+  check(Tutorial::TutorialController::Instance() == nullptr, "the tutorial is still the instance");
   std::shared_ptr<const CidRoot> root;
   std::string base;
   check(!ActivityBridge::ActivityPayloadStore::TryGetParsed(root, base), "the start document's level is still stored");

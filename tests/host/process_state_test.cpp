@@ -9,7 +9,11 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/base/Log.h"
+#include "host/ProcessState.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/World.h"
 #include "presentation/audio/GenericAudioPlayer.h"
+#include "presentation/tutorial/TutorialController.h"
 #include "tests/host/HostTeardownSupport.h"
 
 namespace {
@@ -53,7 +57,8 @@ TEST(ProcessState, WhatARoundFilledIsGoneAfterTheActivityEnds) {
     const std::vector<std::string> filled = ProcessStateLeftovers();
     for (const char* expected : {"the content registry is still initialised", "theme templates are still stored",
                                  "drop zones are still active", "a main-scene handle is still kept",
-                                 "the start document's level is still stored", "the level's texts are still held"})
+                                 "the start document's level is still stored", "the level's texts are still held",
+                                 "the tutorial is still the instance"})
       EXPECT_NE(std::find(filled.begin(), filled.end(), expected), filled.end()) << "not filled: " << expected;
 
     ending.end(session);
@@ -61,6 +66,17 @@ TEST(ProcessState, WhatARoundFilledIsGoneAfterTheActivityEnds) {
     EXPECT_TRUE(left.empty()) << Join(left);
   }
   platform::Log::SetConsoleOutput(true);
+}
+
+// The main scene's tutorial is let go of with the rest: a later main scene's controller would
+// otherwise find it and destroy itself as a second one.
+TEST(ProcessState, TheResetForgetsTheTutorial) {
+  using Quorvel::Tutorial::TutorialController;
+  platform::World world;
+  world.CreateObject("Tutorial").AddComponent<TutorialController>();
+  ASSERT_NE(TutorialController::Instance(), nullptr);
+  Quorvel::ProcessState::Reset();
+  EXPECT_EQ(TutorialController::Instance(), nullptr);
 }
 
 // The container sounds' stamps are of the game clock, which every runtime starts from zero: the

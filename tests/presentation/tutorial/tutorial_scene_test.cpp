@@ -26,8 +26,11 @@ class TutorialSceneTest : public tutorialtest::TutorialFixture {
     auto scene = nlohmann::json::parse(ReadAsset("Scenes/Main.json"), nullptr, false);
     ASSERT_TRUE(scene.is_object() && scene["objects"].is_array());
     nlohmann::json file = {{"objects", nlohmann::json::array()}};
-    for (const auto& o : scene["objects"])
-      if (o.value("id", "") == "tutorial") file["objects"].push_back(o);
+    for (auto o : scene["objects"])
+      if (o.value("id", "") == "tutorial") {
+        o.erase("components");  // the pieces alone, without the controller that drives them in play
+        file["objects"].push_back(o);
+      }
     ASSERT_EQ(file["objects"].size(), 1u);
     std::string error;
     tutorialTemplate = platform::ReadTemplateFile(file.dump(), "Scenes/Main.json", error);
