@@ -19,6 +19,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text2D.h"
 #include "presentation/audio/AudioManager.h"
+#include "presentation/tutorial/TutorialController.h"
 
 using platform::Log;
 using Quorvel::Config::AudioClipPtr;
@@ -132,6 +133,7 @@ void UI_TutorialOverlay::OnHelpButtonIdle() { FireHelpTrigger("helpButtonIdle");
 void UI_TutorialOverlay::OnHelpButtonCallAttention() { FireHelpTrigger("callToAttention"); }
 
 void UI_TutorialOverlay::OnHelpClicked() {
+  if (auto* tutorial = Quorvel::Tutorial::TutorialController::Instance()) tutorial->OnUserInteraction();
   SetHelpVisible(false, false);
   OnHelpButtonIdle();
   if (!*currentRound) return;

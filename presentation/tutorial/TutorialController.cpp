@@ -105,7 +105,10 @@ void TutorialController::ClearInstance() { InstanceRef() = {}; }
 // ---- life
 
 void TutorialController::OnCreate() {
-  if (Instance()) {
+  // One tutorial a scene. A controller of another scene is the one of a copy being replaced (the
+  // development list's reload loads the new main scene before the old one goes): the newcomer
+  // takes over, and the old one, when destroyed, leaves the instance alone.
+  if (TutorialController* existing = Instance(); existing && existing->Object().GetScene() == Object().GetScene()) {
     if (World* world = GetWorld()) world->Destroy(&Object());
     return;
   }

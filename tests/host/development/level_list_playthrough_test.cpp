@@ -18,6 +18,7 @@
 #include "platform/base/Time.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/World.h"
+#include "presentation/tutorial/TutorialController.h"
 #include "presentation/ui/debug/DebugLevelSelectUI.h"
 #include "presentation/ui/debug/DebugLevelSelectionState.h"
 #include "tests/support/ExampleLevelRows.h"
@@ -98,6 +99,10 @@ TEST_F(LevelListPlaythroughTest, APickedLevelReloadsTheMainSceneAndPlaysToItsEnd
   ASSERT_TRUE(handle.has_value());
   EXPECT_NE(handle->Result().sceneHandle, firstHandle->Result().sceneHandle) << "the new copy's handle is kept";
   EXPECT_EQ(handle->Result().Get(), session->World().ActiveScene());
+  // The new copy's tutorial took over from the old copy's as the scenes changed places.
+  auto* tutorial = Quorvel::Tutorial::TutorialController::Instance();
+  ASSERT_NE(tutorial, nullptr) << "the reloaded scene has its tutorial";
+  EXPECT_EQ(tutorial->Object().GetScene(), session->World().ActiveScene());
 }
 
 TEST_F(LevelListPlaythroughTest, ALevelListedByTheSceneWinsOverTheLabelledOneOfItsName) {

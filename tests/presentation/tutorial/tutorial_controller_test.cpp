@@ -20,9 +20,12 @@
 #include "platform/base/Time.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
+#include "platform/scene/World.h"
+#include "platform/ui/Button.h"
 #include "playspace/DraggableObject.h"
 #include "playspace/DropZone.h"
 #include "presentation/audio/AudioManager.h"
+#include "presentation/overlays/UI_TutorialOverlay.h"
 #include "presentation/tutorial/TutorialController.h"
 #include "presentation/tutorial/TutorialHelpingHand.h"
 #include "presentation/tutorial/TutorialObjectTracker.h"
@@ -317,7 +320,7 @@ TEST_F(TutorialRoundTest, CountingPhaseShowsTapGuidanceThatTheChildsTapEnds) {
   EXPECT_TRUE(inactiveAtCompletion) << "the mode cleans the tutorial up after the counting";
 }
 
-// A number tile press and a push-button press reach the tutorial as input: its idle clocks
+// A number tile press, a push-button press and a help-button click reach the tutorial as input: its idle clocks
 // start again at the press.
 TEST_F(TutorialRoundTest, TilePressAndConfirmPressCountAsInput) {
   struct Case {
@@ -332,6 +335,12 @@ TEST_F(TutorialRoundTest, TilePressAndConfirmPressCountAsInput) {
        [](auto& c, auto& input) {
          UI_SubmitButton* button = input.ConfirmButton();
          return button && button->Object().ActiveInHierarchy() && c.PressButton(*button);
+       }},
+      {"counting_pk_factory.json", 0,
+       [](auto&, auto&) {
+         auto* overlay = platform::World::Current()->FindFirst<UI_TutorialOverlay>();
+         platform::Button* help = overlay ? overlay->helpButton.Get() : nullptr;
+         return help && help->Click();
        }},
   };
   for (const auto& c : cases) {
