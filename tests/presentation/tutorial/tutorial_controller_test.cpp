@@ -165,8 +165,8 @@ TEST_F(TutorialRoundTest, AddRoundShowsDragGuidanceFromTheObjectToTheZoneOnItsDe
   EXPECT_TRUE(Hand()->Object().IsDescendantOf(Tutorial().Object()));
 }
 
-// The child's drag start hides the guidance (hand, arrow, preview) and, under the shipped end
-// condition, brings nothing back; the hidden hand is gone once its fade-out has ended.
+// The child's drag start hides the guidance (hand, arrow, preview) and arms no restart (only a
+// drop does, under the drop end conditions); the hidden hand is gone once its fade-out has ended.
 TEST_F(TutorialRoundTest, TheChildsDragEndsTheGuidanceAndTheHiddenHandIsDestroyed) {
   StartUntilLogged(OneRound("addsubtract_tt_market.json", 0), "Add mode detected - showing drag tutorial");
   ASSERT_GT(StepUntil([&] { return Hand() != nullptr; }, 5.0), 0);
@@ -182,7 +182,7 @@ TEST_F(TutorialRoundTest, TheChildsDragEndsTheGuidanceAndTheHiddenHandIsDestroye
   EXPECT_LE(Now() - hidden, Tutorial().config->dragFadeOutDuration + kSlack) << "the hand goes after its fade-out";
 
   StepFor(15.0);
-  EXPECT_EQ(LiveHands(), 0u) << "no restart under OnUserTouch";
+  EXPECT_EQ(LiveHands(), 0u) << "a drag start arms no restart";
   std::string error;
   ASSERT_TRUE(child->PlayLevel(120.0, error)) << error;
   EXPECT_EQ(Tutorial().currentState, TutorialState::Inactive) << "the round's clean-up resets the tutorial";
@@ -234,10 +234,20 @@ TEST_F(TutorialRoundTest, IdleChildGetsDragGuidanceWithThePanel) {
 // Under the drop end conditions the child's drop arms the restart: the drag phase comes back
 // 10 s after the drop, with the flags of the last request.
 class TutorialDropRestartTest : public TutorialRoundTest,
-                                public ::testing::WithParamInterface<TutorialEndCondition> {};
+                                public ::testing::WithParamInterface<TutorialEndCondition> {
+ protected:
+  void ExpectTheGuidanceBackAfterADrop();
+};
 
 TEST_P(TutorialDropRestartTest, TheDragGuidanceComesBackAfterTheDrop) {
   Configure([&](TutorialConfig& s) { s.dragGuidanceEndCondition = GetParam(); });
+  ExpectTheGuidanceBackAfterADrop();
+}
+
+// The settings the game ships with bring the guidance back after a drop too.
+TEST_F(TutorialDropRestartTest, TheShippedSettingsBringTheGuidanceBackAfterADrop) { ExpectTheGuidanceBackAfterADrop(); }
+
+void TutorialDropRestartTest::ExpectTheGuidanceBackAfterADrop() {
   // Three apples to count: one drop leaves the drag phase running.
   StartUntilLogged(OneRound("counting_tt_tubes.json", 2), "");
   ASSERT_GT(StepUntil([&] { return Hand() != nullptr; }, 15.0), 0) << "the counting mode's drag guidance";
