@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ExampleLevelRows.h"
+#include "tests/support/Examples.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "tests/apps/quorvel/HostProcess.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Examples.h"
 
 namespace {
 
@@ -119,12 +120,7 @@ TEST_F(HostCommandTest, HeldMessagesLogLinesCatalogsAndCleanupOverStdio) {
   }
 }
 
-std::string ReadExample(const std::string& name) {
-  std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::ReadExample;
 
 std::string Start(const std::string& engineType, const std::string& document) {
   return Quorvel::Autoplay::HostSession::StartMessage(engineType, document, "");

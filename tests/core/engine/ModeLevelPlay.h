@@ -27,6 +27,7 @@
 #include "tests/support/HeadlessChild.h"
 #include "tests/support/HeadlessWorld.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Examples.h"
 
 namespace modelevel {
 
@@ -36,12 +37,7 @@ using Quorvel::Engine::RoundEvents;
 constexpr double kLevelBudgetSeconds = 400.0;  // game time; a three-round level takes far less
 const std::vector<int> kWrongNumbers = {0, 9, 8};  // what `quorvel playthrough --wrong 3` presses
 
-inline std::string ReadExample(const std::string& name) {
-  std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/examples/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::ReadExample;
 
 // The round flow, every voice line as it starts, every tile press and the pad's header text
 // when an answer's sound starts, and the answer events over the level.

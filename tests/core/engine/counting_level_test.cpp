@@ -22,6 +22,7 @@
 #include "tests/support/HeadlessChild.h"
 #include "tests/support/HeadlessWorld.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Examples.h"
 
 using Quorvel::Config::GameTuningConfig;
 using Quorvel::Engine::GameEngine;
@@ -36,12 +37,7 @@ constexpr double kLevelLineAfterSound = 0.2;  // the level's closing line follow
 // The main scene's end overlay: 1.5 s of show, then the iris for 1 s, which ends the level.
 constexpr double kEndOverlayAnimation = 2.5;
 
-std::string ReadExample(const std::string& name) {
-  std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/examples/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::ReadExample;
 
 // The round flow as the rest of the game hears it, and every voice line as it starts, each with
 // the game time it happened at.

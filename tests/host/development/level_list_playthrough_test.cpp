@@ -21,7 +21,7 @@
 #include "presentation/tutorial/TutorialController.h"
 #include "presentation/ui/debug/DebugLevelSelectUI.h"
 #include "presentation/ui/debug/DebugLevelSelectionState.h"
-#include "tests/support/ExampleLevelRows.h"
+#include "tests/support/Examples.h"
 #include "tests/support/LogCapture.h"
 
 using Quorvel::Autoplay::DevelopmentLevelList;

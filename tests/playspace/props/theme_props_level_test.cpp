@@ -30,6 +30,7 @@
 #include "tests/support/HeadlessChild.h"
 #include "tests/support/HeadlessWorld.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Examples.h"
 
 namespace propstest {
 namespace {
@@ -42,12 +43,7 @@ using Quorvel::Engine::SpringLauncher;
 constexpr double kLevelBudgetSeconds = 240.0;
 constexpr double kFrame = testsupport::HeadlessWorld::kFrame;
 
-std::string ReadExample(const std::string& name) {
-  std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/examples/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::ReadExample;
 
 // Looks at the props after every frame of the level.
 class PropWatcher : public platform::Component {

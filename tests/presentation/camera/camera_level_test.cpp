@@ -21,18 +21,14 @@
 #include "presentation/camera/CameraTransitionController.h"
 #include "tests/support/HeadlessChild.h"
 #include "tests/support/HeadlessWorld.h"
+#include "tests/support/Examples.h"
 
 namespace {
 
 using platform::Vec3;
 using Quorvel::Engine::RoundEvents;
 
-std::string ReadExample(const std::string& name) {
-  std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/examples/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::ReadExample;
 
 void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-3f) {
   EXPECT_NEAR(a.x, b.x, eps);

@@ -23,18 +23,14 @@
 #include "tests/support/HeadlessChild.h"
 #include "tests/support/HeadlessWorld.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Examples.h"
 
 namespace {
 
 using Quorvel::Engine::RoundEvents;
 constexpr double kFrame = testsupport::HeadlessWorld::kFrame;
 
-std::string ReadExample(const std::string& name) {
-  std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/examples/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::ReadExample;
 
 // After every frame: when the popup window was switched on, first grew, and went off again,
 // with its text; when the help button was fully shown or fully hidden; when the end overlay's

@@ -24,6 +24,7 @@
 #include "tests/support/HeadlessChild.h"
 #include "tests/support/HeadlessWorld.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Examples.h"
 
 namespace {
 
@@ -31,12 +32,7 @@ using Quorvel::Engine::RoundEvents;
 
 constexpr double kLevelBudgetSeconds = 240.0;
 
-std::string ReadExample(const std::string& name) {
-  std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/examples/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::ReadExample;
 
 // The round lights of the main scene, one letter each: '-' hidden, 'o' off, 'C' current,
 // 'D' done, '?' any other mix of looks.

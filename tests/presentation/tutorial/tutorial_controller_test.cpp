@@ -34,6 +34,7 @@
 #include "tests/support/HeadlessChild.h"
 #include "tests/support/HeadlessWorld.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Examples.h"
 
 using platform::Vec3;
 using Quorvel::Engine::RoundEvents;
@@ -50,12 +51,7 @@ namespace {
 constexpr double kFrame = testsupport::HeadlessWorld::kFrame;
 constexpr double kSlack = 2 * kFrame + 1e-6;  // a wait ends on the first frame at or past it
 
-std::string ReadExample(const std::string& name) {
-  std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/examples/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::ReadExample;
 
 // A start document with only round `index` of the sample, changed by `edit`.
 std::string OneRound(const std::string& sample, std::size_t index,

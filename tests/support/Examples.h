@@ -1,14 +1,25 @@
 #pragma once
 
+// The start documents of examples/, as tests read them.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 namespace testsupport {
+
+// One start document of examples/, whole; empty when it cannot be read.
+inline std::string ReadExample(const std::string& name) {
+  std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 
 // The rows the development level list should show for the start documents in examples/: one
 // "name (rounds)" row per document, in name order. Read from the folder itself, so a sample added
