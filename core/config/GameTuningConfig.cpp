@@ -22,4 +22,10 @@ GameTuningConfig* GameTuningConfig::Instance() {
   return nullptr;
 }
 
+const GameTuningConfig& GameTuningConfig::InstanceOrDefaults() {
+  static const GameTuningConfig defaults;
+  const GameTuningConfig* published = Instance();
+  return published ? *published : defaults;
+}
+
 }  // namespace Quorvel::Config

@@ -57,6 +57,8 @@ class GameTuningConfig {
   // finds none). The cache holds a checked handle: once the content releases the record, the
   // next call takes whatever the registry holds then. Valid for the current frame only.
   static GameTuningConfig* Instance();
+  // Instance(), or a record of the code defaults while none is published.
+  static const GameTuningConfig& InstanceOrDefaults();
 
   // Reads dead once this record is destroyed, so handles to it never follow freed memory.
   const platform::LifeToken& Life() const { return life_.token; }

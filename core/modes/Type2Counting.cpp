@@ -24,11 +24,6 @@ namespace {
 
 constexpr int kMaxAttempts = 3;
 
-// Mode camera values when no tuning record is loaded.
-constexpr float kDefaultHeightOffset = 26.0f;
-constexpr float kDefaultZOffset = -10.5f;
-constexpr float kDefaultRotationAngle = 68.0f;
-constexpr float kDefaultTransitionDuration = 1.5f;
 
 // One attempt's answer: its own object, so a late call only ever writes here.
 struct NumberAnswer {
@@ -147,22 +142,17 @@ platform::Routine Type2Counting::TransitionCameraToDropZones() {
   DebugLog("Type2Counting: Transitioning camera to focus on drop zones");
   if (dropZones.Live().empty()) co_return;
   SetDropZoneObjectsCountingPhase(true);
-  float height = kDefaultHeightOffset, z = kDefaultZOffset, angle = kDefaultRotationAngle;
-  float duration = kDefaultTransitionDuration;
-  if (auto* tuning = GameTuningConfig::Instance()) {
-    height = tuning->cameraHeightOffset;
-    z = tuning->cameraZOffset;
-    angle = tuning->cameraRotationAngle;
-    duration = tuning->cameraTransitionDuration;
-  }
-  if (cameraController) co_await cameraController->TransitionToDropZones(dropZones.Snapshot(), height, z, angle, duration);
+  const GameTuningConfig& tuning = GameTuningConfig::InstanceOrDefaults();
+  if (cameraController)
+    co_await cameraController->TransitionToDropZones(dropZones.Snapshot(), tuning.cameraHeightOffset,
+                                                     tuning.cameraZOffset, tuning.cameraRotationAngle,
+                                                     tuning.cameraTransitionDuration);
 }
 
 platform::Routine Type2Counting::ResetCameraToPosition(Vec3 position, Quat rotation) {
   DebugLog("Type2Counting: Resetting camera to position: {}, rotation: {}", platform::ToText(position),
            platform::ToText(platform::EulerAngles(rotation)));
-  float duration = kDefaultTransitionDuration;
-  if (auto* tuning = GameTuningConfig::Instance()) duration = tuning->cameraTransitionDuration;
+  const float duration = GameTuningConfig::InstanceOrDefaults().cameraTransitionDuration;
   if (cameraController) co_await cameraController->ResetToPosition(position, rotation, duration);
 }
 

@@ -31,28 +31,6 @@ constexpr double kReturnStagger = 0.15;
 constexpr double kAfterReturn = 0.5;
 constexpr double kAfterInput = 0.1;
 
-// Mode camera values when no tuning record is loaded.
-constexpr float kDefaultHeightOffset = 26.0f;
-constexpr float kDefaultZOffset = -10.5f;
-constexpr float kDefaultRotationAngle = 68.0f;
-constexpr float kDefaultTransitionDuration = 1.5f;
-
-struct CameraValues {
-  float height = kDefaultHeightOffset, z = kDefaultZOffset, angle = kDefaultRotationAngle;
-  float duration = kDefaultTransitionDuration;
-};
-
-CameraValues Type3CameraValues() {
-  CameraValues v;
-  if (auto* tuning = GameTuningConfig::Instance()) {
-    v.height = tuning->type3CameraHeightOffset;
-    v.z = tuning->type3CameraZOffset;
-    v.angle = tuning->type3CameraRotationAngle;
-    v.duration = tuning->type3CameraTransitionDuration;
-  }
-  return v;
-}
-
 std::string JoinNumbers(const std::vector<int>& numbers) {
   std::vector<std::string> parts;
   for (int n : numbers) parts.push_back(std::to_string(n));
@@ -383,11 +361,14 @@ platform::Routine Type3ComposeDecompose::HandleInputPhase(bool showEquationPanel
     position = cameraController->GetCapturedPosition();
     rotation = cameraController->GetCapturedRotation();
   }
-  const CameraValues camera = Type3CameraValues();
+  // Read once: the move back uses the same duration after the round's awaits.
+  const GameTuningConfig& tuning = GameTuningConfig::InstanceOrDefaults();
+  const float cameraDuration = tuning.type3CameraTransitionDuration;
   Log::Info("Type3: Transitioning camera to focus on drop zones");
   if (!Zones().empty() && cameraController)
-    co_await cameraController->TransitionToDropZones(dropZones.Snapshot(), camera.height, camera.z, camera.angle,
-                                                     camera.duration);
+    co_await cameraController->TransitionToDropZones(dropZones.Snapshot(), tuning.type3CameraHeightOffset,
+                                                     tuning.type3CameraZOffset, tuning.type3CameraRotationAngle,
+                                                     cameraDuration);
 
   if (auto* input = Input())
     input->ConfigureForRound(context ? context->LevelData() : nullptr, round);
@@ -431,7 +412,7 @@ platform::Routine Type3ComposeDecompose::HandleInputPhase(bool showEquationPanel
   }
   Log::Info("Type3: Resetting camera to position: {}, rotation: {}", platform::ToText(position),
             platform::ToText(platform::EulerAngles(rotation)));
-  if (cameraController) co_await cameraController->ResetToPosition(position, rotation, camera.duration);
+  if (cameraController) co_await cameraController->ResetToPosition(position, rotation, cameraDuration);
 }
 
 void Type3ComposeDecompose::Cleanup() {

@@ -25,11 +25,6 @@ constexpr double kCountAloudDelay = 4.5;  // lets the answer reveal finish first
 constexpr double kUnitPause = 0.25;
 constexpr double kGroupPause = 0.5;
 
-// Mode camera values when no tuning record is loaded.
-constexpr float kDefaultHeightOffset = 26.0f;
-constexpr float kDefaultZOffset = -10.5f;
-constexpr float kDefaultRotationAngle = 68.0f;
-constexpr float kDefaultTransitionDuration = 1.5f;
 
 // One attempt's answer: its own object, so a late press only ever writes here.
 struct GroupsAttempt {
@@ -64,15 +59,10 @@ platform::Routine Type5Groups::RunDraggingPhase(int requiredCount) {
 platform::Routine Type5Groups::TransitionCameraToDropZones() {
   DebugLog("Type5Groups: Transitioning camera to focus on drop zones");
   if (dropZones.Live().empty() || !cameraController) co_return;
-  float height = kDefaultHeightOffset, z = kDefaultZOffset, angle = kDefaultRotationAngle;
-  float duration = kDefaultTransitionDuration;
-  if (auto* tuning = GameTuningConfig::Instance()) {
-    height = tuning->cameraHeightOffset;
-    z = tuning->cameraZOffset;
-    angle = tuning->cameraRotationAngle;
-    duration = tuning->cameraTransitionDuration;
-  }
-  co_await cameraController->TransitionToDropZones(dropZones.Snapshot(), height, z, angle, duration);
+  const GameTuningConfig& tuning = GameTuningConfig::InstanceOrDefaults();
+  co_await cameraController->TransitionToDropZones(dropZones.Snapshot(), tuning.cameraHeightOffset,
+                                                   tuning.cameraZOffset, tuning.cameraRotationAngle,
+                                                   tuning.cameraTransitionDuration);
 }
 
 platform::Routine Type5Groups::RunRound() {

@@ -16,6 +16,7 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/SceneObject.h"
 #include "presentation/tutorial/TutorialConfig.h"
+#include "tests/support/AssetTemplates.h"
 #include "tests/support/WorldFixture.h"
 
 namespace tutorialtest {
@@ -63,14 +64,7 @@ class TutorialFixture : public testsupport::WorldFixture {
 
   // A template read from assets/<relative>; kept alive by the fixture.
   platform::SceneObject& LoadTemplate(const std::string& relative) {
-    std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/assets/" + relative);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string error;
-    auto t = platform::ReadTemplateFile(text.str(), relative, error);
-    EXPECT_TRUE(t) << error;
-    if (!t) t = platform::SceneObject::CreateTemplate("missing");
-    templates.push_back(std::move(t));
+    templates.push_back(testsupport::ReadAssetTemplate(relative));
     return *templates.back();
   }
 
